@@ -31,6 +31,20 @@ int ParseId(std::string_view field, int lineNumber) {
   return id;
 }
 
+// A NUL in a field would end the result page early for a reader that stops at
+// NUL, and the songs after it would be lost; other control bytes have no place
+// in a title or a singer's name either.
+void CheckPrintable(std::string_view field, const char* what, int lineNumber) {
+  for (char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      Fail(lineNumber, std::string("control byte 0x") + kHex[byte >> 4] + kHex[byte & 0x0F] +
+                           " in the " + what);
+    }
+  }
+}
+
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -75,6 +89,8 @@ std::vector<Song> ParseCatalogue(std::string_view text) {
     if (!seen.insert(song.id).second)
       Fail(lineNumber, "id " + std::to_string(song.id) + " repeated");
     if (fields[1].empty()) Fail(lineNumber, "empty title");
+    CheckPrintable(fields[1], "title", lineNumber);
+    CheckPrintable(fields[2], "singer", lineNumber);
     song.title = std::string(fields[1]);
     song.singer = std::string(fields[2]);
     songs.push_back(std::move(song));

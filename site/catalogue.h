@@ -25,7 +25,8 @@ class CatalogueError : public std::runtime_error {
 // title, singer. Blank lines and lines starting with '#' are skipped; a UTF-8
 // byte-order mark and CR before LF are tolerated. Throws CatalogueError for a
 // wrong column count, an id that is not seven digits without a leading zero, a
-// repeated id, an empty title, or text that is not valid UTF-8. Keeps file order.
+// repeated id, an empty title, a control byte (NUL, CR and DEL among them) in
+// the title or singer, or text that is not valid UTF-8. Keeps file order.
 [[nodiscard]] std::vector<Song> ParseCatalogue(std::string_view text);
 
 // Reads and parses the file at `path`; a file that cannot be read throws

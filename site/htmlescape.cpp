@@ -23,7 +23,7 @@ std::string EscapeHtml(std::string_view text) {
         out += "&#39;";
         break;
       default:
-        out += c;
+        out += (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') ? ' ' : c;
     }
   }
   return out;

@@ -45,16 +45,6 @@ std::string PageStart(std::string_view title, std::string_view key) {
 constexpr std::string_view kPageEnd =
     "</div>\n<div id=\"foot\">本站歌曲均为示例，旋律由本站合成。</div>\n</body>\n</html>\n";
 
-// Control characters (a tab in the key, say) are shown as spaces: a NUL in
-// the page would cut it short for a reader that stops at NUL.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string PlayerPath(int id) {
@@ -67,10 +57,9 @@ std::string AudioPath(int id) {
 
 std::string ResultPage(const std::vector<const Song*>& songs, std::string_view key,
                        std::string_view songPageBaseUrl) {
-  const std::string shownKey = Printable(key);
-  std::string html = PageStart(shownKey.empty() ? "全部翻唱" : shownKey, shownKey);
+  std::string html = PageStart(key.empty() ? "全部翻唱" : key, key);
   html += "<p class=\"ser_info\">";
-  if (!shownKey.empty()) html += "搜索 “" + EscapeHtml(shownKey) + "” ：";
+  if (!key.empty()) html += "搜索 “" + EscapeHtml(key) + "” ：";
   html += "共 " + std::to_string(songs.size()) + " 首</p>\n";
   html +=
       "<table class=\"ser_list\">\n"
@@ -144,7 +133,7 @@ std::string PlayerMissingPage() {
 
 std::string NotFoundPage(std::string_view what) {
   std::string html = PageStart("找不到", "");
-  html += "<p>找不到" + EscapeHtml(Printable(what)) + "。</p>\n";
+  html += "<p>找不到" + EscapeHtml(what) + "。</p>\n";
   html += kPageEnd;
   return html;
 }

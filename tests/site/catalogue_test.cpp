@@ -9,6 +9,8 @@
 namespace qingyou::site {
 namespace {
 
+using namespace std::string_literals;
+
 std::vector<int> IdsOf(const std::vector<const Song*>& songs) {
   std::vector<int> ids;
   for (const Song* song : songs) ids.push_back(song->id);
@@ -46,6 +48,12 @@ TEST(ParseCatalogue, RejectsBadLinesNamingTheLine) {
       {"RepeatedId", good + "1000001\tC\tD\n"},
       {"EmptyTitle", good + "1000002\t\tB\n"},
       {"InvalidUtf8", good + "1000002\t\xE4\xB8\tB\n"},
+      // A NUL would end the result page early and lose the songs after it.
+      {"NulInTitle", good + "1000002\tA\0B\tC\n"s},
+      {"NulInSinger", good + "1000002\tA\tB\0\n"s},
+      {"EscapeInTitle", good + "1000002\tA\x1B[31m\tB\n"},
+      {"DeleteInSinger", good + "1000002\tA\tB\x7F\n"},
+      {"CarriageReturnInsideTitle", good + "1000002\tA\rB\tC\n"},
   };
   for (const Case& c : cases) {
     try {
@@ -55,6 +63,15 @@ TEST(ParseCatalogue, RejectsBadLinesNamingTheLine) {
       EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos)
           << c.name << ": " << e.what();
     }
+  }
+}
+
+TEST(ParseCatalogue, ControlByteErrorNamesTheLineTheFieldAndTheByte) {
+  try {
+    (void)ParseCatalogue("1000001\tA\tB\n\n1000002\tT\tS\0x\n"s);
+    ADD_FAILURE() << "accepted";
+  } catch (const CatalogueError& e) {
+    EXPECT_STREQ(e.what(), "catalogue line 3: control byte 0x00 in the singer");
   }
 }
 
