@@ -41,7 +41,10 @@ class OutputBuffer {
 char* PutCodePoint(char* out, std::uint32_t codePoint,
                    const std::array<std::uint16_t, 0x10000>& table) noexcept {
   const std::uint16_t gbk = table[codePoint];
-  if (gbk == 0) {
+  // A one-byte form of 0x80 or above (the euro sign's, 0x80, is the only one)
+  // would read as the first byte of a two-byte character and swallow the byte
+  // after it, so it cannot stand in the text as a whole character.
+  if (gbk == 0 || (gbk >= 0x80 && gbk < 0x100)) {
     *out++ = kDefaultChar;
   } else if (gbk < 0x100) {
     *out++ = static_cast<char>(gbk);

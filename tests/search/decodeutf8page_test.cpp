@@ -43,6 +43,8 @@ TEST(DecodeUtf8Page, TurnsUtf8IntoGbkUpToTheFirstNul) {
        "b",
        "a?b"},  // U+D55C
       {"replacement character itself", "\xEF\xBF\xBD", "?"},
+      {"euro sign, whose GBK form is the lone byte 0x80", "9\xE2\x82\xAC", "9?"},
+      {"euro sign before a Chinese character", "\xE2\x82\xAC\xE4\xB8\xAD", "?\xD6\xD0"},
       {"character beyond U+FFFF is one ?",
        "a\xF0\x9F\x8E\xB5"
        "b",
@@ -192,7 +194,10 @@ class ReferenceDecoder {
     std::size_t outLeft = sizeof out;
     iconv(toGbk_.get(), nullptr, nullptr, nullptr, nullptr);
     if (iconv(toGbk_.get(), &inPtr, &inLeft, &outPtr, &outLeft) != 0) return "?";
-    return std::string(out, sizeof out - outLeft);
+    const std::string gbk(out, sizeof out - outLeft);
+    // Not a whole character of the text: a lone byte of 0x80 or above.
+    if (gbk.size() == 1 && static_cast<unsigned char>(gbk[0]) >= 0x80) return "?";
+    return gbk;
   }
 
   IconvHandle toGbk_;

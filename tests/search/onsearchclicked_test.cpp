@@ -174,6 +174,17 @@ TEST_F(OnSearchClickedTest, ListsOneLinePerSongLinkOfThePage) {
        ResultPage(SongLink("5", "五") +
                   "<tr><td class=\"ser_list_name\"><a href=\"@ORIGIN@/6.html\" title=\"断了"),
        {{5, "1     五"}, {6, "2     "}}},
+      // GBK's one-byte euro sign (0x80) would swallow the byte after it as
+      // half of a character: here the first byte of the song's link.
+      {"EuroSignRightBeforeASongLinkLosesNoSong",
+       200,
+       ResultPage("<tr><td>价格 €" + SongLink("31", "欧元之后").substr(4)),
+       {{31, "1     欧元之后"}}},
+      // ... and here the quote that ends the title.
+      {"TitleEndingInAEuroSignEndsAtItsQuote",
+       200,
+       ResultPage(SongLink("32", "十€") + SongLink("33", "下一首")),
+       {{32, "1     十?"}, {33, "2     下一首"}}},
       {"NumbersWidenFromTenWhileTheSeparatorStaysFiveSpaces", 200, ResultPage(tenAndBeyond),
        tenAndBeyondLines},
       // 0123 and 123 share a value but are different ids with their own titles.
