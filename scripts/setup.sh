@@ -13,6 +13,8 @@ packages=(
   # headless windows, sound and fonts
   libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox
   fonts-wqy-microhei fonts-dejavu-core
+  # packaging: icon rendering, validators, the Debian package and its checks
+  librsvg2-bin desktop-file-utils appstream lintian file dpkg-dev fakeroot
 )
 
 missing=()

@@ -1,0 +1,93 @@
+// qingyou-launcher: what the application menu starts when the program is
+// built for the bundled site. It makes sure the site serves the program's
+// address (starting it when nothing does) and then becomes the program, which
+// keeps the site serving until it ends. Everything after a leading "--" goes
+// to the program.
+//
+// Options, for tests and for running from a build tree:
+//   --program FILE  the program (default: qingyou in the installed bin dir)
+//   --site FILE     the site (default: qingyou-site beside that program)
+//   --port PORT     the site's port (default: the one the program is built for)
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "site/sitekeeper.h"
+
+namespace {
+
+// The installed program, from this launcher's own place: the relative path
+// is fixed at build time, so an installed tree may be moved as a whole.
+std::string InstalledProgram() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "qingyou";
+  return (self.parent_path() / QINGYOU_LAUNCHER_TO_BINDIR / "qingyou").lexically_normal().string();
+}
+
+std::optional<int> ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  const int port = std::stoi(text);
+  return port >= 1 && port <= 65535 ? std::optional(port) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qingyou::site::KeeperOptions options;
+  options.host = QINGYOU_SITE_DEFAULT_HOST;
+  options.port = QINGYOU_SITE_DEFAULT_PORT;
+  std::string program;
+  std::vector<std::string> programArguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      programArguments.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (i + 1 >= argc || (arg != "--program" && arg != "--site" && arg != "--port")) {
+      std::fprintf(stderr,
+                   "usage: qingyou-launcher [--program FILE] [--site FILE] [--port PORT] "
+                   "[-- PROGRAM-ARGUMENTS]\n");
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--program") {
+      program = value;
+    } else if (arg == "--site") {
+      options.siteProgram = value;
+    } else if (const std::optional<int> port = ParsePort(value)) {
+      options.port = *port;
+    } else {
+      std::fprintf(stderr, "qingyou-launcher: \"%s\" is not a port number (1-65535)\n",
+                   value.c_str());
+      return 2;
+    }
+  }
+  if (program.empty()) program = InstalledProgram();
+  if (options.siteProgram.empty()) {
+    options.siteProgram = (std::filesystem::path(program).parent_path() / "qingyou-site").string();
+  }
+
+  // The descriptor stays open in the program and keeps the site until the
+  // program ends. On -1 (something else serves the address, or the site
+  // could not start) the program runs alone: its searches then find nothing.
+  static_cast<void>(qingyou::site::HoldSite(options));
+
+  std::vector<char*> programArgv;
+  programArgv.push_back(program.data());
+  for (std::string& arg : programArguments) programArgv.push_back(arg.data());
+  programArgv.push_back(nullptr);
+  execv(program.c_str(), programArgv.data());
+  std::fprintf(stderr, "qingyou-launcher: cannot run %s: %s\n", program.c_str(),
+               std::strerror(errno));
+  return 127;
+}

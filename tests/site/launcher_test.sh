@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# launcher_test.sh SITE_PROGRAM LAUNCHER
+#
+# The menu entry's launcher with the real song site on 127.0.0.1 and a free
+# port, and a stand-in for the program that notes its pid and whether the site
+# answered it. Checks that the launcher becomes the program, starts the site
+# only when nothing serves the address, shares one site among the programs
+# started from it and stops it once the last one has ended, however it ended.
+set -euo pipefail
+
+if (($# != 2)); then
+  echo "usage: launcher_test.sh SITE_PROGRAM LAUNCHER" >&2
+  exit 2
+fi
+site_program=$(realpath "$1")
+launcher=$(realpath "$2")
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-launcher.XXXXXX")
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $(site_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+served() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+
+port=""
+for _ in $(seq 50); do
+  port=$((20000 + RANDOM % 40000))
+  served || break
+done
+
+# Sites of this test's address: started by a launcher or by the test itself.
+site_pids() {
+  local file pid
+  for file in /proc/[0-9]*/cmdline; do
+    pid=${file#/proc/}
+    pid=${pid%/cmdline}
+    if { tr "\0" " " <"$file"; } 2>/dev/null | grep -qF -- "$site_program --host 127.0.0.1 --port $port"; then
+      echo "$pid"
+    fi
+  done
+}
+
+alive() {
+  [[ -r /proc/$1/stat ]] && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
+}
+
+wait_for() {
+  local what=$1 tries=$2
+  for _ in $(seq "$tries"); do
+    eval "$what" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The program's stand-in: notes its pid and what it found at the address,
+# looks again when asked, and ends when told to (or is killed).
+program="$scratch/program"
+cat >"$program" <<'EOF'
+#!/usr/bin/env bash
+dir=$1 name=$2 port=$3
+look() { if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo served; else echo unserved; fi; }
+look >"$dir/$name.saw.tmp" && mv "$dir/$name.saw.tmp" "$dir/$name.saw"
+echo $$ >"$dir/$name.pid"
+for _ in $(seq 1200); do
+  if [[ -e $dir/$name.look ]]; then
+    rm -f "$dir/$name.look"
+    look >"$dir/$name.again.tmp" && mv "$dir/$name.again.tmp" "$dir/$name.again"
+  fi
+  [[ -e $dir/$name.quit ]] && exit 0
+  sleep 0.05
+done
+exit 1
+EOF
+chmod +x "$program"
+
+failures=0
+fail() {
+  echo "FAIL [$1]: $2" >&2
+  failures=$((failures + 1))
+}
+
+# launch NAME [SITE]: starts a launcher whose program is the stand-in NAME;
+# its pid is in launched_pid.
+launch() {
+  local name=$1 site=${2:-$site_program}
+  "$launcher" --program "$program" --site "$site" --port "$port" -- "$scratch" "$name" "$port" \
+    >>"$scratch/launcher.log" 2>&1 &
+  launched_pid=$!
+  started+=("$launched_pid")
+}
+
+# Waits for program NAME launched as LAUNCHER_PID; checks it is that very
+# process (the launcher became it) and that it found the site as EXPECTED.
+check_program() {
+  local case=$1 name=$2 launcher_pid=$3 expected=$4
+  if ! wait_for "[[ -s $scratch/$name.pid && -s $scratch/$name.saw ]]" 600; then
+    fail "$case" "program $name did not start: $(cat "$scratch/launcher.log")"
+    return 1
+  fi
+  if [[ $(cat "$scratch/$name.pid") != "$launcher_pid" ]]; then
+    fail "$case" "the launcher did not become program $name"
+  fi
+  if [[ $(cat "$scratch/$name.saw") != "$expected" ]]; then
+    fail "$case" "program $name found the site $(cat "$scratch/$name.saw"), expected $expected"
+  fi
+}
+
+# Ends program NAME as CASE says and reaps it.
+end_program() {
+  local how=$1 name=$2 pid
+  pid=$(cat "$scratch/$name.pid")
+  case $how in
+    quits) touch "$scratch/$name.quit" ;;
+    *) kill "-$how" "$pid" ;;
+  esac
+  wait "$pid" 2>/dev/null || true
+}
+
+site_gone() { [[ -z $(site_pids) ]] && ! served; }
+
+# One program, ended every way a desktop program ends.
+for how in quits KILL HUP TERM; do
+  case="alone-$how"
+  launch "$case"
+  pid=$launched_pid
+  check_program "$case" "$case" "$pid" served || continue
+  sites=$(site_pids)
+  if [[ $(wc -w <<<"$sites") != 1 ]]; then
+    fail "$case" "expected one site process, found: ${sites:-none}"
+  fi
+  end_program "$how" "$case"
+  if ! wait_for site_gone 200; then
+    fail "$case" "the site is still there after the program ended"
+  fi
+done
+
+# Programs started while one runs share its site; the site stays until the
+# last one has ended.
+case=shared
+launch first
+first=$launched_pid
+if check_program "$case" first "$first" served; then
+  site=$(site_pids)
+  launch second
+  second=$launched_pid
+  check_program "$case" second "$second" served
+  end_program quits first
+  # A third program, started once the first is gone, is taken in by the same
+  # site: had the first one's end stopped the site, this one would meet a
+  # stopping keeper and start a site of its own.
+  launch third
+  third=$launched_pid
+  check_program "$case" third "$third" served
+  touch "$scratch/second.look"
+  wait_for "[[ -s $scratch/second.again ]]" 200 || fail "$case" "the second program did not look again"
+  [[ $(cat "$scratch/second.again" 2>/dev/null) == served ]] ||
+    fail "$case" "the site stopped while the second program still ran"
+  [[ $(site_pids) == "$site" ]] || fail "$case" "the site was $site, now it is $(site_pids)"
+  end_program quits second
+  end_program KILL third
+  wait_for site_gone 200 || fail "$case" "the site is still there after the last program ended"
+fi
+
+# Several programs started at the same moment start one site between them.
+case=simultaneous
+pids=()
+for name in s1 s2 s3; do
+  launch "$name"
+  pids+=("$launched_pid")
+done
+i=0
+for name in s1 s2 s3; do
+  check_program "$case" "$name" "${pids[$i]}" served
+  i=$((i + 1))
+done
+sites=$(site_pids)
+[[ $(wc -w <<<"$sites") == 1 ]] || fail "$case" "expected one site process, found: ${sites:-none}"
+for name in s1 s2 s3; do end_program quits "$name"; done
+wait_for site_gone 200 || fail "$case" "the site is still there after the programs ended"
+
+# Something else serves the address already: the program runs alone and that
+# server is left alone.
+case=served-already
+"$site_program" --host 127.0.0.1 --port "$port" >"$scratch/foreign.log" 2>&1 &
+foreign=$!
+started+=("$foreign")
+if wait_for served 200; then
+  launch other
+  check_program "$case" other "$launched_pid" served
+  [[ $(site_pids) == "$foreign" ]] || fail "$case" "a second site started: $(site_pids)"
+  end_program quits other
+  # Proof that no keeper stood behind the program: a launcher started now
+  # still finds the address served and starts nothing.
+  launch later
+  check_program "$case" later "$launched_pid" served
+  [[ $(site_pids) == "$foreign" ]] || fail "$case" "a second site started: $(site_pids)"
+  end_program quits later
+  alive "$foreign" || fail "$case" "the site the launcher did not start was stopped"
+else
+  fail "$case" "the test's own site did not start: $(cat "$scratch/foreign.log")"
+fi
+kill "$foreign" 2>/dev/null || true
+wait "$foreign" 2>/dev/null || true
+wait_for site_gone 200 || fail "$case" "the test's own site did not stop"
+
+# The keeper killed outright takes its site with it.
+case=keeper-killed
+launch orphan
+if check_program "$case" orphan "$launched_pid" served; then
+  site=$(site_pids)
+  keeper=$(awk '{print $4}' "/proc/$site/stat")
+  kill -KILL "$keeper"
+  wait_for site_gone 200 || fail "$case" "the site outlived its keeper"
+  end_program quits orphan
+fi
+
+# A site that cannot start still gives the user the program, at once.
+case=site-fails
+launch failing /bin/false
+check_program "$case" failing "$launched_pid" unserved
+end_program quits failing
+
+echo "launcher test: $failures failures"
+((failures == 0))
