@@ -6,8 +6,12 @@ namespace {
 int g_displayMode = Windowed;  // touched on the UI thread only
 }  // namespace
 
-int DisplayMode() noexcept { return g_displayMode; }
+int DisplayMode() noexcept {
+  return g_displayMode;
+}
 
-void SetDisplayMode(int mode) noexcept { g_displayMode = mode; }
+void SetDisplayMode(int mode) noexcept {
+  g_displayMode = mode;
+}
 
 }  // namespace qingyou

@@ -78,6 +78,9 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
+# The web engine's start-up report on every run only hides what CMD prints;
+# QT_LOGGING_RULES set by the caller wins.
+export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.webenginecontext.info=false}"
 
 # Sound: a private PulseAudio with a private runtime directory, so it neither
 # meets nor disturbs a desktop's own server, and works as root without

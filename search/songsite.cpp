@@ -5,14 +5,18 @@
 namespace qingyou {
 
 const SongSite& DefaultSongSite() {
-  static const SongSite site{TextConcat(Text(QINGYOU_SITE_SCHEME), "://", QINGYOU_SITE_HOST, ":",
-                                        QINGYOU_SITE_PORT)};
+  static const SongSite site{
+      TextConcat(Text(QINGYOU_SITE_SCHEME), "://", QINGYOU_SITE_HOST, ":", QINGYOU_SITE_PORT)};
   return site;
 }
 
-Text SearchBaseUrl(const SongSite& site) { return TextConcat(site.origin, "/sfc.aspx?key="); }
+Text SearchBaseUrl(const SongSite& site) {
+  return TextConcat(site.origin, "/sfc.aspx?key=");
+}
 
-Text SongPageBaseUrl(const SongSite& site) { return TextConcat(site.origin, "/"); }
+Text SongPageBaseUrl(const SongSite& site) {
+  return TextConcat(site.origin, "/");
+}
 
 Text PlayerBaseUrl(const SongSite& site) {
   return TextConcat(site.origin, "/player.swf?songtype=fc&songid=");
