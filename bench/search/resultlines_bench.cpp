@@ -15,7 +15,7 @@
 #include "search/markers.h"
 #include "search/resultlines.h"
 #include "search/vectorresultlist.h"
-#include "tests/search/literallines.h"
+#include "tests/reference/resultlines.h"
 
 namespace qingyou::bench {
 namespace {
@@ -86,7 +86,7 @@ void BM_AfterFetchLiteral(benchmark::State& state) {
     TextArray ids;
     CollectBetween(page, linkStart, SongLinkEnd(), ids);
     for (const ResultLine& line :
-         LiteralResultLines(page, ids, linkStart, SongLinkEnd(), TitleEnd())) {
+         reference::ResultLines(page, ids, linkStart, SongLinkEnd(), TitleEnd())) {
       list.AddItem(line.display, line.value);
     }
     benchmark::DoNotOptimize(list.items().data());

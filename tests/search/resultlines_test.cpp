@@ -9,7 +9,7 @@
 
 #include "search/collectbetween.h"
 #include "search/markers.h"
-#include "tests/search/literallines.h"
+#include "tests/reference/resultlines.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 
@@ -241,7 +241,8 @@ class PageMaker {
 
 void ExpectSameAsLiteral(const Text& page, const TextArray& ids, const Markers& m) {
   const std::vector<ResultLine> fast = ComposeResultLines(page, ids, m.start, m.end, m.title);
-  const std::vector<ResultLine> literal = LiteralResultLines(page, ids, m.start, m.end, m.title);
+  const std::vector<ResultLine> literal =
+      reference::ResultLines(page, ids, m.start, m.end, m.title);
   ASSERT_TRUE(SameLines(fast, literal))
       << "page: " << Hex(page.view()) << "\nstart: " << Hex(m.start.view())
       << "\nend: " << Hex(m.end.view()) << "\ntitle end: " << Hex(m.title.view()) << "\none walk:\n"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/text/referencetextops.h"
+#include "tests/reference/textops.h"
 #include "tests/text/testsupport.h"
 #include "text/textops.h"
 

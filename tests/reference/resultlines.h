@@ -6,14 +6,14 @@
 #include "search/textbetween.h"
 #include "text/textops.h"
 
-namespace qingyou {
+namespace qingyou::reference {
 
 // The result lines built the plain way: every title looked up by its own
 // TextBetween over the whole page. Slow (ids x page size) but obviously
 // right; the one-walk composition is checked and timed against it.
-inline std::vector<ResultLine> LiteralResultLines(const Text& page, const TextArray& identifiers,
-                                                  const Text& linkStart, const Text& linkEnd,
-                                                  const Text& titleEnd) {
+inline std::vector<ResultLine> ResultLines(const Text& page, const TextArray& identifiers,
+                                           const Text& linkStart, const Text& linkEnd,
+                                           const Text& titleEnd) {
   std::vector<ResultLine> lines;
   const int n = Count(identifiers);
   for (int i = 1; i <= n; ++i) {
@@ -24,4 +24,4 @@ inline std::vector<ResultLine> LiteralResultLines(const Text& page, const TextAr
   return lines;
 }
 
-}  // namespace qingyou
+}  // namespace qingyou::reference
