@@ -8,7 +8,8 @@
 
 namespace qingyou {
 
-// Limits that keep a bad server from freezing the window or exhausting memory.
+// Limits that keep a bad server from holding a search forever or exhausting
+// memory.
 // When one is hit, the fetch ends with the bytes received so far.
 struct FetchOptions {
   std::chrono::milliseconds connectTimeout{15'000};

@@ -34,7 +34,10 @@ std::string GbkToUtf8(std::string_view gbk) {
   if (gbk.empty()) return result;
   IconvHandle converter("UTF-8", "GBK");
   if (!converter.valid()) return result;
-  // A GBK character of one or two bytes is at most three bytes of UTF-8.
+  // A two-byte GBK character is at most three bytes of UTF-8 and a one-byte
+  // one is one byte, so half as much again (and a little) holds nearly every
+  // text at once; when it does not, iconv stops with E2BIG and the loop goes
+  // on with the emptied buffer.
   std::string out(gbk.size() * 3 / 2 + 4, '\0');
   char* in = const_cast<char*>(gbk.data());
   std::size_t inLeft = gbk.size();

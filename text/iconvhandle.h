@@ -7,8 +7,8 @@
 
 namespace qingyou {
 
-// Owns one iconv converter. Open() fails with an invalid handle rather than
-// (iconv_t)-1 leaking out.
+// Owns one iconv converter. A pair of encodings iconv cannot convert between
+// leaves the handle invalid (valid() is false); (iconv_t)-1 never leaks out.
 class IconvHandle {
  public:
   IconvHandle() noexcept = default;

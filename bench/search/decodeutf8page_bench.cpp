@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include "bench/resultpage.h"
 #include "bench/timingreporter.h"
 
 #include "search/decodeutf8page.h"
@@ -18,80 +19,6 @@ namespace qingyou {
 namespace {
 
 constexpr std::size_t kPageBytes = 500 * 1024;
-
-const char* const kTitleWords[] = {
-    "翻唱",
-    "月亮代表我的心",
-    "后来",
-    "青花瓷",
-    "童话",
-    "稻香",
-    "晴天",
-    "十年",
-    "红豆",
-    "小幸运",
-    "演员",
-    "平凡之路",
-    "夜空中最亮的星",
-    "成都",
-    "南山南",
-    "吉他版",
-    "清唱",
-    "现场",
-    "钢琴伴奏",
-    "女声",
-    "男声",
-    "粤语",
-    "经典老歌",
-    "原调",
-    "降调",
-    "（",
-    "）",
-    "·",
-    "——",
-    "《",
-    "》",
-    "Live",
-    "cover",
-};
-const char* const kSingers[] = {"小鱼儿", "青柚", "阿杰", "木子", "Lily", "夏天", "晚风", "安静"};
-
-// A search result page as the site sends it: head, scripts and navigation,
-// then table rows of mostly ASCII markup with Chinese titles and names.
-std::string ResultPage() {
-  std::mt19937 random(42);
-  std::uniform_int_distribution<std::size_t> word(0, std::size(kTitleWords) - 1);
-  std::uniform_int_distribution<std::size_t> singer(0, std::size(kSingers) - 1);
-  std::uniform_int_distribution<int> id(100000, 9999999);
-  std::uniform_int_distribution<int> words(2, 5);
-  std::string page =
-      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>\n"
-      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n"
-      "<title>搜索结果 - 翻唱歌曲</title>\n"
-      "<link href=\"/css/style.css\" rel=\"stylesheet\" type=\"text/css\" />\n"
-      "<script type=\"text/javascript\">var _page = 1; function go(p) { "
-      "window.location.href = '/sfc.aspx?key=' + encodeURIComponent(k) + '&kind=1&page=' + p; "
-      "}</script>\n</head><body>\n<div id=\"nav\"><a href=\"/\">首页</a> | <a "
-      "href=\"/fc/\">翻唱</a>"
-      " | <a href=\"/yc/\">原创</a> | <a href=\"/bz/\">伴奏</a></div>\n"
-      "<table class=\"ser_list\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">\n";
-  for (int row = 1; page.size() < kPageBytes - 200; ++row) {
-    std::string title;
-    for (int k = words(random); k > 0; --k) title += kTitleWords[word(random)];
-    const std::string songId = std::to_string(id(random));
-    page += "<tr><td class=\"ser_list_num\">" + std::to_string(row) +
-            "</td><td class=\"ser_list_name\"><a href=\"http://127.0.0.1:18765/" + songId +
-            ".html\" title=\"" + title + "\" target=\"_blank\">" + title +
-            "</a></td><td class=\"ser_list_singer\"><a href=\"/u/" + std::to_string(id(random)) +
-            "/\" target=\"_blank\">" + kSingers[singer(random)] +
-            "</a></td><td class=\"ser_list_time\">2011-03-" + std::to_string(row % 28 + 1) +
-            "</td></tr>\n";
-  }
-  page += "</table>\n<div id=\"foot\">&copy; 2011 翻唱歌曲</div></body></html>\n";
-  return page;
-}
 
 // Running Chinese prose: common characters with full-width punctuation.
 std::string ChineseText() {
@@ -131,8 +58,8 @@ std::string IconvDecode(std::string_view page) {
 }
 
 const std::string& Input(const std::string& name) {
-  static const std::map<std::string, std::string> inputs = {{"page", ResultPage()},
-                                                            {"chinese", ChineseText()}};
+  static const std::map<std::string, std::string> inputs = {
+      {"page", bench::ResultPageOfSize(kPageBytes)}, {"chinese", ChineseText()}};
   return inputs.at(name);
 }
 

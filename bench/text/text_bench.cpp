@@ -1,4 +1,4 @@
-// Throughput of TextFind and TextSplit on 1 MB of mixed ASCII and GBK text,
+// Throughput of TextFind and TextSplit on 1 MB of a GBK result page,
 // each beside a plain byte-by-byte loop that does the same job without
 // stepping over two-byte characters. After the usual table the program prints
 // one line per pair: "ratio" is the plain loop's time over ours, so 1.0 means
@@ -9,12 +9,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "bench/resultpage.h"
 #include "bench/timingreporter.h"
-
+#include "text/codepage.h"
 #include "text/textops.h"
 
 namespace qingyou {
@@ -22,32 +22,14 @@ namespace {
 
 constexpr std::size_t kTextBytes = 1 << 20;
 
-// Result-page-like lines: ASCII markup around GBK titles, commas between
-// fields. Every GBK character has both bytes in 0xA1..0xFE, so no ASCII
+// The benches' result page in GBK, as the search scans it. Its Chinese
+// characters all come from GB2312, whose bytes lie in 0xA1..0xFE, so no ASCII
 // separator or marker can appear inside one and the plain loops find exactly
 // what the character-stepping scans find.
 const std::string& MixedText() {
   static const std::string text = [] {
-    std::mt19937 engine(42);
-    auto between = [&](int low, int high) {
-      return std::uniform_int_distribution<int>(low, high)(engine);
-    };
-    std::string out;
-    out.reserve(kTextBytes + 256);
-    while (out.size() < kTextBytes) {
-      out += "<td class=\"ser_list_name\"><a href=\"/fc/";
-      out += std::to_string(between(1, 9999999));
-      out += ".html\" title=\"";
-      for (int i = between(2, 12); i > 0; --i) {
-        out += static_cast<char>(between(0xB0, 0xD7));
-        out += static_cast<char>(between(0xA1, 0xFE));
-      }
-      out += "\" target=\"_blank\">,";
-      for (int i = between(1, 6); i > 0; --i) out += static_cast<char>(between('a', 'z'));
-      out += ',';
-      out += std::to_string(between(0, 500));
-      out += ",\r\n";
-    }
+    // GBK takes fewer bytes than UTF-8: start from more and cut.
+    std::string out(Utf8ToGbk(bench::ResultPageOfSize(2 * kTextBytes)).view());
     out.resize(kTextBytes);
     return out;
   }();
@@ -111,9 +93,9 @@ void BM_PlainFind(benchmark::State& state) {
   SetThroughput(state);
 }
 
-// Dense separators (a comma every dozen bytes or so) and a sparse marker.
+// Dense separators (a tag opens every dozen bytes or so) and a sparse marker.
 std::string_view Separator(std::int64_t which) {
-  return which == 0 ? std::string_view(",") : std::string_view("<td class=\"ser_list_name\">");
+  return which == 0 ? std::string_view("<") : std::string_view("<td class=\"ser_list_name\">");
 }
 
 void BM_TextSplit(benchmark::State& state) {
@@ -137,7 +119,7 @@ void BM_PlainSplit(benchmark::State& state) {
 // Arguments: sought (0 markup-like, 1 GBK), case-insensitive (0/1).
 BENCHMARK(BM_TextFind)->ArgsProduct({{0, 1}, {0}})->Args({0, 1});
 BENCHMARK(BM_PlainFind)->Args({0, 0})->Args({1, 0});
-// Argument: separator (0 comma, 1 marker).
+// Argument: separator (0 every tag, 1 marker).
 BENCHMARK(BM_TextSplit)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainSplit)->Arg(0)->Arg(1);
 
@@ -152,7 +134,7 @@ void PrintRatios(const bench::TimingReporter& timing) {
       {"find, markup-like sought", "BM_TextFind/0/0", "BM_PlainFind/0/0"},
       {"find, GBK sought", "BM_TextFind/1/0", "BM_PlainFind/1/0"},
       {"find, markup-like, caseInsensitive", "BM_TextFind/0/1", "BM_PlainFind/0/0"},
-      {"split at commas", "BM_TextSplit/0", "BM_PlainSplit/0"},
+      {"split at every tag", "BM_TextSplit/0", "BM_PlainSplit/0"},
       {"split at a marker", "BM_TextSplit/1", "BM_PlainSplit/1"},
   };
   std::printf("\nplain loop time / our time (above 1.0: faster than the plain loop)\n");

@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +13,7 @@
 #include "app/strip/browserstrip.h"
 #include "app/stripfactory.h"
 #include "playback/displaymode.h"
+#include "tests/support/modalbox.h"
 #include "text/text.h"
 
 namespace qingyou::testing {
@@ -43,59 +40,6 @@ inline StripFactory FakeStripFactory() {
 inline StripFactory FailingStripFactory() {
   return [](QWidget* /*parent*/) -> BrowserStrip* { return nullptr; };
 }
-
-// What a modal message box looked like while it was up.
-struct SeenBox {
-  bool seen = false;
-  QString caption;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  Qt::WindowModality modality = Qt::NonModal;
-  bool hasParent = true;
-  int buttons = 0;
-};
-
-// Waits (from the event loop) for the next modal message box, records it,
-// lets `whileShown` look at the program meanwhile, then presses its OK
-// button. Gives up after half a minute so a missing box fails the test.
-class ModalBoxWatcher {
- public:
-  explicit ModalBoxWatcher(SeenBox* seen, std::function<void()> whileShown = {})
-      : seen_(seen), whileShown_(std::move(whileShown)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-
- private:
-  void Poll() {
-    if (++polls_ > 6000) {
-      timer_.stop();
-      return;
-    }
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    timer_.stop();
-    seen_->seen = true;
-    seen_->caption = box->windowTitle();
-    seen_->text = box->text();
-    seen_->icon = box->icon();
-    seen_->modality = box->windowModality();
-    seen_->hasParent = box->parentWidget() != nullptr;
-    seen_->buttons = static_cast<int>(box->buttons().size());
-    if (whileShown_) whileShown_();
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-      ok->click();
-    } else {
-      box->reject();
-    }
-  }
-
-  SeenBox* seen_;
-  std::function<void()> whileShown_;
-  QTimer timer_;
-  int polls_ = 0;
-};
 
 // Runs the deleteLater() of closed windows now.
 inline void ProcessDeferredDeletes() {

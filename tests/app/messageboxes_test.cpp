@@ -12,7 +12,7 @@
 namespace qingyou {
 namespace {
 
-using testing::ModalBoxWatcher;
+using testing::ModalBoxDismisser;
 using testing::SeenBox;
 
 TEST(MessageBoxes, InfoBoxHasItsCaptionOneOkButtonNoIconAndNoOwner) {
@@ -29,11 +29,10 @@ TEST(MessageBoxes, InfoBoxHasItsCaptionOneOkButtonNoIconAndNoOwner) {
 }
 
 TEST(MessageBoxes, ShowInfoBoxReturnsOnceTheBoxIsDismissed) {
-  SeenBox seen;
-  const ModalBoxWatcher watcher(&seen);
+  const ModalBoxDismisser dismisser;
   ShowInfoBox(Utf8ToGbk("悬浮模式设置成功"));
-  ASSERT_TRUE(seen.seen);
-  EXPECT_EQ(seen.text, QStringLiteral("悬浮模式设置成功"));
+  ASSERT_TRUE(dismisser.Seen().seen);
+  EXPECT_EQ(dismisser.Seen().text, QStringLiteral("悬浮模式设置成功"));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -54,8 +53,7 @@ TEST(MessageBoxesDeathTest, FatalErrorShowsTheBoxThenEndsWithMinusOne) {
   EXPECT_EXIT(
       {
         InstallRuntimeErrorBox();
-        SeenBox seen;
-        const ModalBoxWatcher watcher(&seen, [&seen] {
+        const ModalBoxDismisser dismisser([](const SeenBox& seen) {
           std::fprintf(stderr, "box up: caption %d icon %d text %d owner %d modal %d\n",
                        seen.caption == QStringLiteral("错误"), seen.icon == QMessageBox::Critical,
                        seen.text == QStringLiteral("运行时出错!\n\n错误信息：载入启动窗口失败\n"),

@@ -15,7 +15,7 @@ namespace qingyou {
 namespace {
 
 using testing::FakeStrip;
-using testing::ModalBoxWatcher;
+using testing::ModalBoxDismisser;
 using testing::SeenBox;
 using testing::ShellTest;
 
@@ -33,13 +33,14 @@ class ToggleDisplayModeTest : public ShellTest {
   // button let go.
   Press PressLink(MainWindow* window) {
     Press press;
-    ModalBoxWatcher watcher(&press.box, [&] {
+    const ModalBoxDismisser dismisser([&](const SeenBox&) {
       press.captionMeanwhile = window->windowTitle();
       press.linkMeanwhile = window->Link()->text();
       press.modeMeanwhile = DisplayMode();
     });
     QTest::mousePress(window->Link(), Qt::LeftButton);
     QTest::mouseRelease(window->Link(), Qt::LeftButton);
+    press.box = dismisser.Seen();
     return press;
   }
 };

@@ -14,30 +14,18 @@ class MainWindow;
 
 namespace qingyou::testing {
 
-struct CatalogueSong {
-  int id = 0;
-  std::string title;  // UTF-8, as the catalogue has it
-  std::string singer;
-};
-
-// The songs of a site catalogue file (id, title, singer separated by tabs;
-// blank lines and # comments skipped); empty when the file cannot be read.
-[[nodiscard]] std::vector<CatalogueSong> ReadCatalogue(const QString& path);
-
-// The lines the result list should show for `keyword` (UTF-8): every song
-// whose title or singer holds it, in catalogue order, numbered from 1, with
-// the title as the result page carries it (HTML-escaped).
+// A line the result list should show: its text (UTF-8) and item value.
 struct ExpectedLine {
-  std::string display;  // UTF-8
+  std::string display;
   int value = 0;
 };
-[[nodiscard]] std::vector<ExpectedLine> ExpectedLines(const std::vector<CatalogueSong>& songs,
-                                                      const std::string& keyword);
 
-// Runs `action` while a timer waits for the modal box it opens, remembers the
-// box's text and presses Return on it, as a user would. The box's text, or
-// an empty string when none came within `timeoutMs`.
-QString DismissNextModalBox(const std::function<void()>& action, int timeoutMs = 10000);
+// The lines the result list should show after a search of the bundled site
+// for `keyword` (UTF-8), in list order, as the golden file
+// tests/e2e/data/search_lines.tsv holds them (keyword, value and line text,
+// tab-separated; # comments skipped). Empty when the file cannot be read or
+// holds none for `keyword`.
+[[nodiscard]] std::vector<ExpectedLine> ExpectedLines(const std::string& keyword);
 
 // Types `keyword` into 编辑框1 (as an input method commits composed text) and
 // clicks 按钮1, as a user would.

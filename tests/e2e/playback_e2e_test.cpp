@@ -20,10 +20,11 @@
 #include "app/shell.h"
 #include "app/strip/browserstrip.h"
 #include "playback/displaymode.h"
-#include "tests/app/strip/waituntil.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
+#include "tests/support/modalbox.h"
+#include "tests/support/waituntil.h"
 #include "text/codepage.h"
 
 namespace qingyou {
@@ -37,6 +38,8 @@ constexpr int kPlayTimeoutMs = 60000;
 // Full-scale fractions: the site's clips peak near 0.5; silence is 0.
 constexpr double kLoudSample = 0.02;
 constexpr double kMinimumRms = 0.01;
+// Below this peak the sink counts as silent.
+constexpr double kSilentPeak = 0.001;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -47,8 +50,6 @@ class PlaybackEndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site_.Start(QStringLiteral(QINGYOU_SITE_PROGRAM))) << site_.Error().toStdString();
     ASSERT_TRUE(sound_.Start()) << sound_.Error().toStdString();
-    songs_ = testing::ReadCatalogue(QStringLiteral(QINGYOU_SITE_CATALOGUE));
-    ASSERT_FALSE(songs_.empty()) << "catalogue " << QINGYOU_SITE_CATALOGUE << " did not load";
 
     ShellOptions options;
     options.site = SongSite{Utf8ToGbk(site_.Origin().toStdString())};
@@ -75,15 +76,14 @@ class PlaybackEndToEnd : public ::testing::Test {
 
   testing::SiteProcess site_;
   testing::SoundMonitor sound_;
-  std::vector<testing::CatalogueSong> songs_;
   std::unique_ptr<Shell> shell_;
 };
 
 // The whole path: keyword to list, double-click to player page, page to sound.
 TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
   const std::string keyword = "月亮";
-  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(songs_, keyword);
-  ASSERT_GE(expected.size(), 2U) << "the catalogue should hold several songs with " << keyword;
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(keyword);
+  ASSERT_GE(expected.size(), 2U) << "the golden file should hold several lines for " << keyword;
 
   testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword));
   ResultListView& list = *shell_->Main()->List();
@@ -141,7 +141,7 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
 // A song started in windowed mode keeps playing after the switch to floating
 // mode; the next double-click plays in the floating window beside it.
 TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
-  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(songs_, "月亮");
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 3U);
   testing::SearchFor(*shell_->Main(), QStringLiteral("月亮"));
   ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
@@ -177,7 +177,7 @@ TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
 // Closing the player window ends its song; the next double-click makes a new
 // window, with a fresh strip, for the next song.
 TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensANewOne) {
-  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(songs_, "月亮");
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 2U);
   testing::SearchFor(*shell_->Main(), QStringLiteral("月亮"));
   ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
@@ -190,13 +190,25 @@ TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensA
   first->close();
   ASSERT_TRUE(testing::WaitUntil([&] { return first.isNull(); }, 5000))
       << "the closed player window was not destroyed";
-  // What was already on its way to the sink may still sound for a moment.
-  testing::Pause(500);
+  // What was already on its way to the sink may still sound for a moment:
+  // wait (at most five seconds) for a quarter of a second of silence, then
+  // listen on.
+  std::size_t quietFrom = sound_.Mark();
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        if (sound_.FirstLoudSince(quietFrom, kSilentPeak).has_value()) {
+          quietFrom = sound_.Mark();
+          return false;
+        }
+        return sound_.Mark() - quietFrom >= testing::SoundMonitor::kRate / 4;
+      },
+      5000))
+      << "the song went on after its window closed";
   const std::size_t from = sound_.Mark();
   testing::Pause(1500);
   const testing::SoundLevel after = sound_.LevelSince(from);
   EXPECT_GE(after.seconds, 1.0);
-  EXPECT_LT(after.peak, 0.001) << "the song went on after its window closed";
+  EXPECT_LT(after.peak, kSilentPeak) << "the song went on after its window closed";
 
   testing::DoubleClickLine(*shell_->Main(), 1);
   ASSERT_NE(shell_->Player(), nullptr);

@@ -18,10 +18,10 @@
 #include "app/resultlistview.h"
 #include "app/shell.h"
 #include "app/strip/browserstrip.h"
-#include "tests/app/strip/waituntil.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/e2e/toolsession.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tests/app/strip/waituntil.h"
 #include "tests/e2e/e2esupport.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
 

@@ -132,7 +132,7 @@ TEST_F(OnResultDoubleClickedTest, WindowThatCannotBeCreatedIsFatalRuntimeError) 
   FakeWindows windows;
   windows.canCreate = false;
   // The default reporter prints the message as UTF-8 on standard error.
-  EXPECT_EXIT(OnResultDoubleClicked(list, windows, site), testing::ExitedWithCode(255),
+  EXPECT_EXIT(OnResultDoubleClicked(list, windows, site), ::testing::ExitedWithCode(255),
               "运行时出错!\r\n\r\n错误信息：指定窗口尚未载入\r\n");
 }
 

@@ -13,8 +13,9 @@
 #include "search/encodekeyword.h"
 #include "search/songsite.h"
 #include "tests/search/fetchtestsupport.h"
-#include "tests/search/loopbackserver.h"
 #include "tests/search/scopedenv.h"
+#include "tests/search/scriptedserver.h"
+#include "tests/support/refusedport.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 
@@ -24,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Connection;
 using testing::kUserAgent;
-using testing::LoopbackServer;
 using testing::ScopedEnv;
+using testing::ScriptedServer;
 using testing::TestLimits;
 
 std::string Response(std::string_view statusLine, std::string_view headers, std::string_view body) {
@@ -44,7 +45,7 @@ std::string Ok(std::string_view body) {
                   body);
 }
 
-LoopbackServer::Handler Reply(std::string response) {
+ScriptedServer::Handler Reply(std::string response) {
   return [response = std::move(response)](Connection& connection) { connection.Send(response); };
 }
 
@@ -59,7 +60,7 @@ std::string Str(const ByteString& bytes) {
 using FetchPageTest = testing::ProxylessTest;
 
 TEST_F(FetchPageTest, SendsOneHttp10GetWithUserAgentAcceptOnceAndNoCacheOnly) {
-  LoopbackServer server(Reply(Ok("page")));
+  ScriptedServer server(Reply(Ok("page")));
   const ByteString body =
       FetchPage(Text::FromBytes(server.Origin() + "/sfc.aspx?key=%E4%B8%AD&kind=1#top"));
   EXPECT_EQ(Str(body), "page");
@@ -95,7 +96,7 @@ TEST_F(FetchPageTest, RequestTargetIsTheUrlTakenLiterallyWithOnlyDotSegmentsReso
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server(Reply(Ok("x")));
+    ScriptedServer server(Reply(Ok("x")));
     const FetchResult result =
         FetchPageWithEnd(Text::FromBytes(server.Origin() + c.afterOrigin), TestLimits());
     EXPECT_EQ(result.end, FetchEnd::Complete);
@@ -106,7 +107,7 @@ TEST_F(FetchPageTest, RequestTargetIsTheUrlTakenLiterallyWithOnlyDotSegmentsReso
 }
 
 TEST_F(FetchPageTest, SchemeIsReadWithoutRegardToCase) {
-  LoopbackServer server(Reply(Ok("x")));
+  ScriptedServer server(Reply(Ok("x")));
   const FetchResult result = FetchPageWithEnd(
       Text::FromBytes("HTTP://127.0.0.1:" + std::to_string(server.port()) + "/a"), TestLimits());
   EXPECT_EQ(result.end, FetchEnd::Complete);
@@ -144,7 +145,7 @@ TEST_F(FetchPageTest, ReturnsTheBodyWhateverTheStatusAndHowItIsFramed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server(Reply(c.response));
+    ScriptedServer server(Reply(c.response));
     const FetchResult result =
         FetchPageWithEnd(Text::FromBytes(server.Origin() + "/page"), TestLimits());
     EXPECT_EQ(Str(result.body), c.body);
@@ -153,10 +154,10 @@ TEST_F(FetchPageTest, ReturnsTheBodyWhateverTheStatusAndHowItIsFramed) {
 }
 
 TEST_F(FetchPageTest, FollowsARedirectChainAcrossServersEachOnAFreshConnection) {
-  LoopbackServer final(Reply(Ok("final page")));
+  ScriptedServer final(Reply(Ok("final page")));
   std::atomic<int> closedByClient{0};
   // Offers keep-alive and waits: the client must still close every connection.
-  std::optional<LoopbackServer> first;
+  std::optional<ScriptedServer> first;
   first.emplace([&](Connection& connection) {
     const std::string line = RequestLine(connection.request());
     const std::string location = line.find("/start") != std::string::npos
@@ -188,7 +189,7 @@ TEST_F(FetchPageTest, FollowsARedirectChainAcrossServersEachOnAFreshConnection) 
 }
 
 TEST_F(FetchPageTest, RedirectLoopEndsAfterTheLimit) {
-  LoopbackServer server(
+  ScriptedServer server(
       Reply(Response("HTTP/1.0 302 Found", "Location: /again\r\nContent-Length: 0\r\n", "")));
   FetchOptions options = TestLimits();
   options.maxRedirects = 3;
@@ -199,14 +200,14 @@ TEST_F(FetchPageTest, RedirectLoopEndsAfterTheLimit) {
 }
 
 TEST_F(FetchPageTest, RedirectToASchemeOtherThanHttpIsNotFollowed) {
-  LoopbackServer ftp(Reply("220 ready\r\n"));
+  ScriptedServer ftp(Reply("220 ready\r\n"));
   const std::string targets[] = {
       "ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/file",
       "file:///etc/passwd",
   };
   for (const auto& target : targets) {
     SCOPED_TRACE(target);
-    LoopbackServer server(Reply(
+    ScriptedServer server(Reply(
         Response("HTTP/1.0 302 Found", "Location: " + target + "\r\nContent-Length: 0\r\n", "")));
     const FetchResult result =
         FetchPageWithEnd(Text::FromBytes(server.Origin() + "/"), TestLimits());
@@ -223,7 +224,7 @@ std::string ChineseKeyword(int characters) {
 }
 
 TEST_F(FetchPageTest, SearchUrlOf225ChineseCharactersIsFetchedAnd226IsNot) {
-  LoopbackServer server(Reply(Ok("results")));
+  ScriptedServer server(Reply(Ok("results")));
   const SongSite site{Text::FromBytes(server.Origin())};
   struct Case {
     int characters;
@@ -275,7 +276,7 @@ TEST_F(FetchPageTest, UrlPartsAtTheirLimitAreFetchedAndOneMoreIsNot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server(Reply(Ok("x")));
+    ScriptedServer server(Reply(Ok("x")));
     const std::string url =
         "http://" + c.userInfo + "127.0.0.1:" + std::to_string(server.port()) + c.target;
     const FetchResult result = FetchPageWithEnd(Text::FromBytes(url), TestLimits());
@@ -285,7 +286,7 @@ TEST_F(FetchPageTest, UrlPartsAtTheirLimitAreFetchedAndOneMoreIsNot) {
 }
 
 TEST_F(FetchPageTest, UrlsThatCannotBeFetchedGiveNothingAndSendNothing) {
-  LoopbackServer server(Reply(Ok("x")));
+  ScriptedServer server(Reply(Ok("x")));
   const std::string port = std::to_string(server.port());
   const std::string urls[] = {
       "",
@@ -314,15 +315,15 @@ TEST_F(FetchPageTest, UrlsThatCannotBeFetchedGiveNothingAndSendNothing) {
 }
 
 TEST_F(FetchPageTest, RefusedConnectionGivesAnEmptyPage) {
+  const testing::RefusedPort refused;
   const FetchResult result = FetchPageWithEnd(
-      Text::FromBytes("http://127.0.0.1:" + std::to_string(testing::RefusedPort()) + "/"),
-      TestLimits());
+      Text::FromBytes("http://127.0.0.1:" + std::to_string(refused.port()) + "/"), TestLimits());
   EXPECT_EQ(result.end, FetchEnd::NoConnection);
   EXPECT_TRUE(result.body.empty());
 }
 
 TEST_F(FetchPageTest, CredentialsInTheUrlAreSentOnlyWhenTheServerAsksForThem) {
-  LoopbackServer server([](Connection& connection) {
+  ScriptedServer server([](Connection& connection) {
     if (connection.request().find("Authorization:") == std::string::npos) {
       connection.Send(Response("HTTP/1.0 401 Unauthorized",
                                "WWW-Authenticate: Basic realm=\"songs\"\r\nContent-Length: 4\r\n",
@@ -348,8 +349,8 @@ struct ProxyCase {
 };
 
 TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
-  LoopbackServer proxy(Reply(Ok("via proxy")));
-  LoopbackServer origin(Reply(Ok("direct")));
+  ScriptedServer proxy(Reply(Ok("via proxy")));
+  ScriptedServer origin(Reply(Ok("direct")));
   const ProxyCase cases[] = {
       {"http_proxy", {{"http_proxy", "{proxy}"}}, true},
       {"HTTP_PROXY is ignored", {{"HTTP_PROXY", "{proxy}"}}, false},
@@ -388,7 +389,7 @@ TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
 
 TEST_F(FetchPageTest, HostNameOf255IsFetchedAnd256IsNot) {
   // Through a proxy, so that the long names never need to be resolved.
-  LoopbackServer proxy(Reply(Ok("via proxy")));
+  ScriptedServer proxy(Reply(Ok("via proxy")));
   const ScopedEnv environment("http_proxy", proxy.Origin());
   const std::string label(63, 'h');
   const std::string host255 = label + "." + label + "." + label + "." + label;
@@ -416,7 +417,7 @@ TEST_F(FetchPageTest, SilentServerIsLeftAfterTheLowSpeedTime) {
   {
     // Answers nothing; gives up itself after 20 s, far beyond the client's
     // limit. Leaving the block waits for it to see who hung up.
-    LoopbackServer server(
+    ScriptedServer server(
         [&](Connection& connection) { clientHungUp = connection.WaitForPeerClose(20s); });
     FetchOptions options = TestLimits();
     options.lowSpeedTime = 1s;
@@ -430,7 +431,7 @@ TEST_F(FetchPageTest, SilentServerIsLeftAfterTheLowSpeedTime) {
 
 // A body that never ends: `pattern` over and over, `pause` between pieces,
 // until the client goes away or `giveUp` passes.
-LoopbackServer::Handler EndlessBody(std::string pattern, std::chrono::milliseconds pause,
+ScriptedServer::Handler EndlessBody(std::string pattern, std::chrono::milliseconds pause,
                                     std::chrono::seconds giveUp, std::atomic<bool>& clientHungUp) {
   return [pattern = std::move(pattern), pause, giveUp, &clientHungUp](Connection& connection) {
     const auto deadline = std::chrono::steady_clock::now() + giveUp;
@@ -458,7 +459,7 @@ TEST_F(FetchPageTest, EndlessBodyIsCutAtTheSizeCapWithTheBytesSoFar) {
   options.maxBodyBytes = 1024 * 1024 + 7;  // ends inside a piece
   FetchResult result;
   {
-    LoopbackServer server(EndlessBody(pattern, 0ms, 20s, clientHungUp));
+    ScriptedServer server(EndlessBody(pattern, 0ms, 20s, clientHungUp));
     result = FetchPageWithEnd(Text::FromBytes(server.Origin() + "/"), options);
   }
   EXPECT_EQ(result.end, FetchEnd::BodyTooLarge);
@@ -475,7 +476,7 @@ TEST_F(FetchPageTest, TrickledBodyIsCutAtTheTotalTimeWithTheBytesSoFar) {
   FetchResult result;
   {
     // Ten bytes a second: never too slow, never finished.
-    LoopbackServer server(EndlessBody("ab", 200ms, 20s, clientHungUp));
+    ScriptedServer server(EndlessBody("ab", 200ms, 20s, clientHungUp));
     result = FetchPageWithEnd(Text::FromBytes(server.Origin() + "/"), options);
   }
   EXPECT_EQ(result.end, FetchEnd::TimedOut);

@@ -1,23 +1,21 @@
 #include "search/onsearchclicked.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "search/vectorresultlist.h"
 #include "tests/search/scopedenv.h"
+#include "tests/support/escaped.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/refusedport.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 
@@ -42,54 +40,38 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// The search page of a song site on 127.0.0.1: answers /sfc.aspx with the
-// page set last (its links pointing back at this site) and keeps every
-// request target it saw.
+// The search page of a song site on the loopback server: answers /sfc.aspx
+// with the page set last (its links pointing back at this site).
 class SearchPageServer {
  public:
   SearchPageServer() {
-    server_.Get("/sfc.aspx", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      targets_.push_back(request.target);
+    server_.Handle("/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
+      const std::lock_guard lock(mutex_);
       response.status = status_;
       response.set_content(ReplaceAll(body_, kOriginPlaceholder, Origin()),
                            "text/html; charset=utf-8");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("no free port on 127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the listener runs would be lost and leave join() waiting.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server_.Start()) throw std::runtime_error("no loopback server on 127.0.0.1");
   }
-  ~SearchPageServer() {
-    server_.stop();
-    thread_.join();
-  }
-  SearchPageServer(const SearchPageServer&) = delete;
-  SearchPageServer& operator=(const SearchPageServer&) = delete;
 
-  [[nodiscard]] std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
   [[nodiscard]] SongSite Site() const { return SongSite{Text::FromBytes(Origin())}; }
 
   // `utf8Body` may hold @ORIGIN@ where the site's own address belongs.
   void Serve(int status, std::string utf8Body) {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     status_ = status;
     body_ = std::move(utf8Body);
   }
-  [[nodiscard]] std::vector<std::string> Targets() const {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
+  // Every request target the search page saw, in order.
+  [[nodiscard]] std::vector<std::string> Targets() const { return server_.Targets("/sfc.aspx"); }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
   int status_ = 200;
   std::string body_;
-  std::vector<std::string> targets_;
+  // Last: it stops answering before the page it serves goes.
+  testing::LoopbackServer server_;
 };
 
 struct Line {
@@ -258,7 +240,7 @@ TEST_F(OnSearchClickedTest, KeywordThatCannotBeEncodedSendsNoRequestAndLeavesLis
   server_.Serve(200, ResultPage(SongLink("1", "与关键词无关的歌")));
   const Text keywords[] = {"abc\x81", "\xFF\xFE"};
   for (const Text& keyword : keywords) {
-    SCOPED_TRACE(keyword.str());
+    SCOPED_TRACE(testing::Escaped(keyword.view()));
     VectorResultList list = ListFromEarlierSearch();
     OnSearchClicked(keyword, list, server_.Site());
     EXPECT_TRUE(list.items().empty()) << Show(LinesOf(list));
@@ -267,37 +249,10 @@ TEST_F(OnSearchClickedTest, KeywordThatCannotBeEncodedSendsNoRequestAndLeavesLis
   EXPECT_TRUE(server_.Targets().empty());
 }
 
-// A bound socket that never listens: connections to its port are refused,
-// and no other program can take the port while the test runs.
-class RefusingPort {
- public:
-  RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      throw std::runtime_error("cannot bind a port on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  [[nodiscard]] int port() const { return port_; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
-
 TEST(OnSearchClicked, FailedFetchLeavesListEmpty) {
   // Through a proxy the fetch would fail at the proxy instead of the port.
   const qingyou::testing::ProxylessEnvironment proxyless;
-  const RefusingPort refusing;
+  const testing::RefusedPort refusing;
   VectorResultList list = ListFromEarlierSearch();
   OnSearchClicked("song", list,
                   SongSite{Text::FromBytes("http://127.0.0.1:" + std::to_string(refusing.port()))});

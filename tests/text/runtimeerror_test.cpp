@@ -97,11 +97,11 @@ std::string ExpectedStandardError(int code, const char* message) {
 TEST(RuntimeErrorDeathTest, TextArrayAtOutsideOneToCountEndsTheProcess) {
   const TextArray array{"a", "b"};
   for (const IndexCase& c : kIndexCases) {
-    EXPECT_EXIT((void)At(array, c.index), testing::ExitedWithCode(255),
+    EXPECT_EXIT((void)At(array, c.index), ::testing::ExitedWithCode(255),
                 Literally(ExpectedStandardError(c.code, c.message)))
         << c.name;
   }
-  EXPECT_EXIT((void)At(TextArray(), 1), testing::ExitedWithCode(255),
+  EXPECT_EXIT((void)At(TextArray(), 1), ::testing::ExitedWithCode(255),
               Literally(ExpectedStandardError(1, kAboveCount)))
       << "an empty array has no element 1";
 }
@@ -109,7 +109,7 @@ TEST(RuntimeErrorDeathTest, TextArrayAtOutsideOneToCountEndsTheProcess) {
 TEST(RuntimeErrorDeathTest, ByteStringAtOutsideOneToCountEndsTheProcess) {
   const ByteString bytes = Bytes("\0\xFF"sv);
   for (const IndexCase& c : kIndexCases) {
-    EXPECT_EXIT((void)At(bytes, c.index), testing::ExitedWithCode(255),
+    EXPECT_EXIT((void)At(bytes, c.index), ::testing::ExitedWithCode(255),
                 Literally(ExpectedStandardError(c.code, c.message)))
         << c.name;
   }
@@ -124,7 +124,7 @@ TEST(RuntimeErrorDeathTest, ReporterReceivesTheGbkText) {
         SetRuntimeErrorReporter(&HexReporter);
         (void)At(TextArray(), 0);
       },
-      testing::ExitedWithCode(255), "^reported:" + expected + "\n$");
+      ::testing::ExitedWithCode(255), "^reported:" + expected + "\n$");
 
   const std::string custom =
       Hex(Gbk("运行时出错!\r\n\r\n错误代码：7\r\n\r\n错误信息：自定义\r\n").view());
@@ -133,17 +133,17 @@ TEST(RuntimeErrorDeathTest, ReporterReceivesTheGbkText) {
         SetRuntimeErrorReporter(&HexReporter);
         RaiseRuntimeError(7, Gbk("自定义"));
       },
-      testing::ExitedWithCode(255), "^reported:" + custom + "\n$");
+      ::testing::ExitedWithCode(255), "^reported:" + custom + "\n$");
 }
 
 TEST(RuntimeErrorDeathTest, MemoryThatCannotBeHadNamesTheBytesAskedFor) {
   constexpr std::size_t kHuge = std::size_t{1} << 62;
-  EXPECT_EXIT((void)RuntimeAllocator<char>{}.allocate(kHuge), testing::ExitedWithCode(255),
+  EXPECT_EXIT((void)RuntimeAllocator<char>{}.allocate(kHuge), ::testing::ExitedWithCode(255),
               "运行时出错!\r\n\r\n错误信息：分配 4611686018427387904 字节内存失败!\r\n$");
   // n * sizeof(T) overflows size_t: the request must fail, not wrap to a
   // small block.
   constexpr std::size_t kWraps = std::numeric_limits<std::size_t>::max() / 2;
-  EXPECT_EXIT((void)RuntimeAllocator<Text>{}.allocate(kWraps), testing::ExitedWithCode(255),
+  EXPECT_EXIT((void)RuntimeAllocator<Text>{}.allocate(kWraps), ::testing::ExitedWithCode(255),
               "错误信息：分配 18446744073709551615 字节内存失败!\r\n$");
 }
 
@@ -153,7 +153,7 @@ TEST(RuntimeErrorDeathTest, ThrowingReporterStillEndsWithTheRunTimeExitCode) {
         SetRuntimeErrorReporter([](const Text&) { throw std::runtime_error("box failed"); });
         (void)At(TextArray(), 0);
       },
-      testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "");
 }
 
 TEST(RuntimeErrorDeathTest, ErrorWhileReportingEndsWithoutASecondReport) {
@@ -165,7 +165,7 @@ TEST(RuntimeErrorDeathTest, ErrorWhileReportingEndsWithoutASecondReport) {
         });
         (void)At(TextArray(), 0);
       },
-      testing::ExitedWithCode(255), "^first report\n运行时出错!\n$");
+      ::testing::ExitedWithCode(255), "^first report\n运行时出错!\n$");
 }
 
 }  // namespace

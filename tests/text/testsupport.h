@@ -2,32 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "tests/support/escaped.h"
 #include "text/codepage.h"
 #include "text/text.h"
 
 namespace qingyou {
 
-// Bytes outside printable ASCII as \xNN, so that a failed comparison of GBK
-// bytes shows which byte differs.
-inline std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && u != '\\' && u != '"') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    }
-  }
-  return out;
-}
+using testing::Escaped;
 
 inline void PrintTo(const Text& text, std::ostream* os) {
   *os << '"' << Escaped(text.view()) << '"';

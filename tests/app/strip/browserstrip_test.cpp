@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -19,9 +16,10 @@
 #include <vector>
 
 #include "tests/app/strip/enginemapped.h"
-#include "tests/app/strip/loopbackserver.h"
 #include "tests/app/strip/testpages.h"
-#include "tests/app/strip/waituntil.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/modalbox.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou {
 namespace {
@@ -95,9 +93,14 @@ TEST_F(StripTest, FreshStripIsBlankDisabledAndStripSized) {
   EXPECT_TRUE(strip_->Address().isEmpty());
   EXPECT_FALSE(strip_->isEnabled());
   EXPECT_EQ(strip_->size(), QSize(256, 40));
-  // Nothing may be requested until an address is given.
-  testing::Pause(500);
   EXPECT_EQ(strip_->LoadsStarted(), 0);
+  // Nothing may be loaded until an address is given: a load the blank strip
+  // had started by itself would be counted before the first address's.
+  server_.Serve("/first", Page("first"), "text/html");
+  ASSERT_TRUE(server_.Start());
+  strip_->SetAddress(ToUrl(server_.Url("/first")));
+  ASSERT_TRUE(WaitForLoads(1));
+  EXPECT_EQ(strip_->LoadsStarted(), 1);
 }
 
 TEST_F(StripTest, PageSeesA256By40ViewportAtZoomOne) {
@@ -157,12 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The floating player is dragged by presses anywhere on it, and the player
 // page must never be operated: presses and keys go to the window, not the page.
 TEST_F(StripTest, PressesAndKeysOverTheStripReachTheWindowNotThePage) {
+  // The page also asks for /tick every few milliseconds: ticks asked for
+  // after the presses and keys were sent are the marker that anything of
+  // them that reached the page would have been requested by then.
   server_.Serve("/inputs",
                 Page("<div style=\"width:256px;height:40px\">page</div><script>"
                      "for (const kind of ['mousedown', 'click', 'keydown'])"
                      "  addEventListener(kind, () => fetch('/input?kind=' + kind));"
+                     "setInterval(() => fetch('/tick'), 20);"
                      "fetch('/ready');</script>"),
                 "text/html");
+  server_.Serve("/tick", "", "text/plain");
   ASSERT_TRUE(server_.Start());
   ShowHost();
   strip_->SetAddress(ToUrl(server_.Url("/inputs")));
@@ -177,8 +185,10 @@ TEST_F(StripTest, PressesAndKeysOverTheStripReachTheWindowNotThePage) {
   }
   QTest::keyClick(window, Qt::Key_A);
   QTest::keyClick(window, Qt::Key_Space);
-  // Give anything that did reach the page time to be requested.
-  testing::Pause(1500);
+  const int ticksBefore = server_.Count("/tick");
+  ASSERT_TRUE(
+      testing::WaitUntil([&] { return server_.Count("/tick") >= ticksBefore + 5; }, kLoadTimeoutMs))
+      << "the page stopped ticking";
 
   EXPECT_EQ(host_.presses, points);
   EXPECT_EQ(host_.keys, 2);
@@ -192,26 +202,12 @@ TEST_F(StripTest, PageAlertCanBeDismissedAndThePageGoesOn) {
   ASSERT_TRUE(server_.Start());
   ShowHost();
 
-  QString shownText;
-  bool dismissed = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (dismissed) return;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr) continue;
-      shownText = box->text();
-      dismissed = true;
-      // Through the window, as a user's key would come.
-      QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-    }
-  });
-  poll.start(100);
-
+  testing::ModalBoxDismisser dismisser;
   strip_->SetAddress(ToUrl(server_.Url("/alert")));
   ASSERT_TRUE(WaitForRequest("/after"));
-  EXPECT_TRUE(dismissed);
-  EXPECT_TRUE(shownText.contains(QStringLiteral("hello"))) << shownText.toStdString();
+  EXPECT_TRUE(dismisser.Seen().seen);
+  EXPECT_TRUE(dismisser.Seen().text.contains(QStringLiteral("hello")))
+      << dismisser.Seen().text.toStdString();
 }
 
 struct AutoplayCase {
@@ -229,9 +225,18 @@ class StripAutoplayTest : public StripTest, public ::testing::WithParamInterface
 // The player page starts its song by itself: no click ever reaches it.
 TEST_P(StripAutoplayTest, AutoplayingAudioPlaysWithoutAGesture) {
   server_.Serve("/clip.wav", MakeWav(GetParam().amplitude), "audio/wav");
+  // /played comes once three seconds of the clip have played: by then a
+  // tone has long been heard (RecentlyAudible follows the sound within a
+  // fraction of a second), however slowly the machine runs.
   server_.Serve("/play",
                 Page("<audio id=\"clip\" autoplay loop src=\"/clip.wav\"></audio><script>"
-                     "clip.addEventListener('playing', () => fetch('/playing'));</script>"),
+                     "clip.addEventListener('playing', () => fetch('/playing'));"
+                     "let played = 0, last = 0, told = false;"
+                     "clip.addEventListener('timeupdate', () => {"
+                     "  const step = clip.currentTime - last; last = clip.currentTime;"
+                     "  if (step > 0) played += step;"
+                     "  if (played >= 3 && !told) { told = true; fetch('/played'); }"
+                     "});</script>"),
                 "text/html");
   ASSERT_TRUE(server_.Start());
   ShowHost();
@@ -241,7 +246,7 @@ TEST_P(StripAutoplayTest, AutoplayingAudioPlaysWithoutAGesture) {
   if (GetParam().audible) {
     EXPECT_TRUE(testing::WaitUntil([&] { return strip_->RecentlyAudible(); }, 15000));
   } else {
-    testing::Pause(3000);
+    ASSERT_TRUE(WaitForRequest("/played")) << "the clip stopped playing";
     EXPECT_FALSE(strip_->RecentlyAudible());
   }
 }

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/strip/browserstrip.h"
-#include "tests/app/strip/loopbackserver.h"
 #include "tests/app/strip/testpages.h"
-#include "tests/app/strip/waituntil.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
 

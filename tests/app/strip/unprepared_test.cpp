@@ -10,7 +10,7 @@
 #include "app/strip/browserstrip.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/app/strip/enginemapped.h"
-#include "tests/app/strip/loopbackserver.h"
+#include "tests/support/loopbackserver.h"
 
 namespace qingyou {
 namespace {

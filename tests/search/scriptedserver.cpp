@@ -1,4 +1,4 @@
-#include "tests/search/loopbackserver.h"
+#include "tests/search/scriptedserver.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -82,13 +82,13 @@ bool Connection::WaitForPeerClose(std::chrono::milliseconds limit) {
   return false;
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+ScriptedServer::ScriptedServer(Handler handler) : handler_(std::move(handler)) {
   listenFd_ = ListenOnLoopback(16, port_);
   wakeFd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { Run(); });
 }
 
-LoopbackServer::~LoopbackServer() {
+ScriptedServer::~ScriptedServer() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
   thread_.join();
@@ -96,21 +96,21 @@ LoopbackServer::~LoopbackServer() {
   close(wakeFd_);
 }
 
-std::string LoopbackServer::Origin() const {
+std::string ScriptedServer::Origin() const {
   return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-std::vector<std::string> LoopbackServer::Requests() const {
+std::vector<std::string> ScriptedServer::Requests() const {
   const std::lock_guard lock(mutex_);
   return requests_;
 }
 
-void LoopbackServer::Record(const std::string& request) {
+void ScriptedServer::Record(const std::string& request) {
   const std::lock_guard lock(mutex_);
   requests_.push_back(request);
 }
 
-void LoopbackServer::Run() {
+void ScriptedServer::Run() {
   for (;;) {
     pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
@@ -127,13 +127,6 @@ void LoopbackServer::Run() {
     handler_(connection);
     close(fd);
   }
-}
-
-int RefusedPort() {
-  int port = 0;
-  const int fd = ListenOnLoopback(1, port);
-  close(fd);
-  return port;
 }
 
 UnansweredListener::UnansweredListener() {

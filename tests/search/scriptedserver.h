@@ -12,11 +12,11 @@
 namespace qingyou::testing {
 
 // One accepted connection, as a handler sees it.
-class LoopbackServer;
+class ScriptedServer;
 
 class Connection {
  public:
-  Connection(int fd, LoopbackServer& server) : fd_(fd), server_(server) {}
+  Connection(int fd, ScriptedServer& server) : fd_(fd), server_(server) {}
   // The bytes received before the handler ran: up to the blank line that ends
   // the request head, or whatever came before the peer closed or went quiet.
   [[nodiscard]] const std::string& request() const { return request_; }
@@ -31,21 +31,24 @@ class Connection {
 
  private:
   int fd_;
-  LoopbackServer& server_;
+  ScriptedServer& server_;
   std::string request_;
 };
 
-// A TCP listener on 127.0.0.1 and a free port. It serves one connection at a
-// time on its own thread: reads the request head, records it, then hands the
-// connection to `handler`, and closes it when the handler returns.
-class LoopbackServer {
+// A TCP listener on 127.0.0.1 and a free port for the fetch tests, whose
+// servers must misbehave below HTTP (answer with raw bytes, drip, hang up,
+// never answer). It serves one connection at a time on its own thread: reads
+// the request head, records it, then hands the connection to `handler`,
+// which writes whatever bytes it likes, and closes it when the handler
+// returns. Tests that need a well-behaved site use the shared ScriptedServer.
+class ScriptedServer {
  public:
   using Handler = std::function<void(Connection&)>;
 
-  explicit LoopbackServer(Handler handler);
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
-  ~LoopbackServer();
+  explicit ScriptedServer(Handler handler);
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+  ~ScriptedServer();
 
   [[nodiscard]] int port() const { return port_; }
   // "http://127.0.0.1:<port>"
@@ -68,9 +71,6 @@ class LoopbackServer {
   std::vector<std::string> requests_;
   std::thread thread_;
 };
-
-// A port on 127.0.0.1 with nothing listening: connecting to it is refused.
-[[nodiscard]] int RefusedPort();
 
 // A listener whose accept queue is full and that never accepts, so that a new
 // connection attempt gets no answer at all (its SYN is dropped).

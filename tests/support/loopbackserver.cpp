@@ -1,0 +1,95 @@
+#include "tests/support/loopbackserver.h"
+
+#include <chrono>
+
+namespace qingyou::testing {
+
+void LoopbackServer::Serve(const std::string& path, std::string body, std::string contentType) {
+  server_.Get(path, [body = std::move(body), contentType = std::move(contentType)](
+                        const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, contentType);
+  });
+}
+
+void LoopbackServer::Handle(const std::string& pattern, const httplib::Server::Handler& handler) {
+  server_.Get(pattern, handler);
+  server_.Post(pattern, handler);
+}
+
+bool LoopbackServer::Start() {
+  // Recorded before the handler runs, so a client that has its answer finds
+  // its request in the list.
+  server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    std::string query;
+    for (const auto& [key, value] : request.params) {
+      query += (query.empty() ? "" : "&") + key + "=" + value;
+    }
+    const std::lock_guard lock(mutex_);
+    requests_.push_back({request.path, query, request.target});
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) return false;
+  listenerEnded_ = false;
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listenerEnded_ = true;
+  });
+  // The bound socket already queues connections; waiting for the listener
+  // makes a later stop() reach it (one sent before it runs would be lost).
+  WaitForListener();
+  return server_.is_running();
+}
+
+void LoopbackServer::WaitForListener() const {
+  while (!server_.is_running() && !listenerEnded_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void LoopbackServer::Stop() {
+  if (!thread_.joinable()) return;
+  WaitForListener();
+  server_.stop();
+  thread_.join();
+}
+
+std::string LoopbackServer::Origin() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+  return Origin() + path;
+}
+
+int LoopbackServer::Count(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  int count = 0;
+  for (const Request& request : requests_) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+int LoopbackServer::Total() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(requests_.size());
+}
+
+std::vector<std::string> LoopbackServer::Queries(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> queries;
+  for (const Request& request : requests_) {
+    if (request.path == path) queries.push_back(request.query);
+  }
+  return queries;
+}
+
+std::vector<std::string> LoopbackServer::Targets(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> targets;
+  for (const Request& request : requests_) {
+    if (request.path == path) targets.push_back(request.target);
+  }
+  return targets;
+}
+
+}  // namespace qingyou::testing
