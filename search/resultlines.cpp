@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "search/characterreferences.h"
 #include "search/textbetween.h"
 #include "text/textops.h"
 
@@ -106,8 +107,11 @@ bool IsWholeCharacters(std::string_view bytes) noexcept {
   return p == bytes.size();
 }
 
+// The title as it sits in the page's markup; the line shows the characters
+// its references stand for ("&amp;" as "&").
 ResultLine MakeLine(int number, const Text& identifier, const Text& title) {
-  return {TextConcat(IntToText(number), kSeparator, title), TextToInt(identifier)};
+  return {TextConcat(IntToText(number), kSeparator, DecodeCharacterReferences(title)),
+          TextToInt(identifier)};
 }
 
 std::vector<ResultLine> ComposeOneByOne(const Text& page, const TextArray& identifiers,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "search/characterreferences.h"
 #include "search/resultlines.h"
 #include "search/textbetween.h"
 #include "text/textops.h"
@@ -19,7 +20,8 @@ inline std::vector<ResultLine> ResultLines(const Text& page, const TextArray& id
   for (int i = 1; i <= n; ++i) {
     const Text left = TextConcat(linkStart, At(identifiers, i), linkEnd);
     const Text title = TextBetween(page, left, titleEnd);
-    lines.push_back({TextConcat(IntToText(i), "     ", title), TextToInt(At(identifiers, i))});
+    lines.push_back({TextConcat(IntToText(i), "     ", DecodeCharacterReferences(title)),
+                     TextToInt(At(identifiers, i))});
   }
   return lines;
 }
