@@ -4,6 +4,7 @@
 
 #include "app/messageboxes.h"
 #include "app/platform.h"
+#include "app/programicon.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 
@@ -12,6 +13,8 @@ namespace qingyou {
 int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started) {
   PreferXcbPlatform(argc, argv);
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   InstallRuntimeErrorBox();
 
   Shell shell;
