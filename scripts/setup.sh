@@ -15,6 +15,7 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core
   # packaging: icon rendering, validators, the Debian package and its checks
   librsvg2-bin desktop-file-utils appstream lintian file dpkg-dev fakeroot
+  iproute2
 )
 
 missing=()

@@ -29,7 +29,7 @@ void PrintUsage(std::FILE* to) {
                "  --host HOST       loopback address to serve on (default %s)\n"
                "  --port PORT       port, 0 for any free one (default %d)\n"
                "  --catalogue FILE  songs, one per line: id<TAB>title<TAB>singer (default:\n"
-               "                    catalogue.tsv next to this program, else the source copy)\n",
+               "                    catalogue.tsv next to this program, else the installed one)\n",
                QINGYOU_SITE_DEFAULT_HOST, QINGYOU_SITE_DEFAULT_PORT);
 }
 
@@ -70,16 +70,19 @@ std::optional<Options> ParseArguments(int argc, char** argv, bool& help) {
   return options;
 }
 
-// A copy beside the executable wins, so an installed site needs no source
-// tree; a build tree falls back to the file in the sources.
+// Beside the executable in a build tree; in the data directory of an
+// installed tree, found from the executable by a path fixed at build time so
+// that the tree may be installed anywhere. Empty when neither is there.
 std::string DefaultCatalogue() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path beside = self.parent_path() / "catalogue.tsv";
-    if (std::filesystem::exists(beside, error)) return beside.string();
+  if (error) return {};
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / "catalogue.tsv",
+        self.parent_path() / QINGYOU_SITE_CATALOGUE_FROM_BINDIR}) {
+    if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
   }
-  return QINGYOU_SITE_SOURCE_CATALOGUE;
+  return {};
 }
 
 }  // namespace
@@ -94,6 +97,12 @@ int main(int argc, char** argv) {
 
   try {
     const std::string path = options->catalogue.empty() ? DefaultCatalogue() : options->catalogue;
+    if (path.empty()) {
+      std::fprintf(stderr,
+                   "qingyou-site: no catalogue beside the program or installed; "
+                   "name one with --catalogue\n");
+      return 1;
+    }
     qingyou::site::SiteServer server(qingyou::site::LoadCatalogue(path), options->host);
 
     // Blocked before any thread starts, so every thread inherits the mask and

@@ -23,15 +23,21 @@ namespace qingyou {
 
 namespace {
 
-// Installed programs find the module beside the executable; a program or a
-// test run from the build tree finds it where it was built.
+// The program finds the module in its private library directory, at a place
+// relative to its own that is fixed at build time: the build tree lays the
+// two out as an installed tree does, so one rule serves both and neither
+// needs LD_LIBRARY_PATH. Tests and tools, built elsewhere in the build tree,
+// link a loader that also knows where the module was built.
 QStringList ModuleCandidates() {
   QStringList candidates;
   if (QCoreApplication::instance() != nullptr) {
-    candidates << QDir(QCoreApplication::applicationDirPath())
-                      .filePath(QString::fromUtf8(QINGYOU_STRIP_MODULE_NAME));
+    candidates << QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                      .filePath(QString::fromUtf8(QINGYOU_STRIP_MODULE_FROM_BINDIR
+                                                                  "/" QINGYOU_STRIP_MODULE_NAME)));
   }
+#ifdef QINGYOU_STRIP_MODULE_BUILD_PATH
   candidates << QString::fromUtf8(QINGYOU_STRIP_MODULE_BUILD_PATH);
+#endif
   return candidates;
 }
 

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD_DIR DEB
+#
+# Checks the Debian package made from BUILD_DIR: its file list (files.txt
+# beside this script), its control fields, the desktop entry, the AppStream
+# data and lintian (an error fails); then installs the build into a scratch
+# prefix, checks that no installed file names the build or source tree, and
+# plays a song with the installed program started as its desktop entry says.
+set -euo pipefail
+
+if (($# != 2)); then
+  echo "usage: package_test.sh BUILD_DIR DEB" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+deb=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "package_test: FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+# The files, with the multiarch directory written as MULTIARCH.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed "s#^\./#/#; s#/$multiarch/#/MULTIARCH/#" |
+  sort >"$work/files"
+if ! diff -u "$here/files.txt" "$work/files" >"$work/files.diff"; then
+  fail "the package's files differ from files.txt:"
+  cat "$work/files.diff" >&2
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+echo "package_test: $(basename "$deb"), $(stat -c %s "$deb") bytes," \
+  "installed size $(field Installed-Size) KiB"
+echo "package_test: Depends: $(field Depends)"
+[[ $(field Version) == "$(cache CMAKE_PROJECT_VERSION)" ]] ||
+  fail "version $(field Version), the project's is $(cache CMAKE_PROJECT_VERSION)"
+[[ $(field Section) == sound ]] || fail "section $(field Section), not sound"
+# Found by dpkg-shlibdeps from the binaries: the web engine only the module
+# links, the C library every binary does.
+for library in libc6 libqt6widgets6 libqt6webenginewidgets6 libcurl4 libcpp-httplib; do
+  grep -q "\b$library" <<<"$(field Depends)" || fail "Depends names no $library"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+echo "package_test: desktop-file-validate:"
+desktop-file-validate "$work"/root/usr/share/applications/*.desktop ||
+  fail "desktop-file-validate found faults"
+echo "package_test: appstreamcli validate --no-net --pedantic:"
+appstreamcli validate --no-net --pedantic "$work"/root/usr/share/metainfo/*.metainfo.xml ||
+  fail "appstreamcli found faults"
+echo "package_test: lintian:"
+lintian "$deb" 2>&1 | grep -v "running with root privileges" | tee "$work/lintian" || true
+grep -q "^E:" "$work/lintian" && fail "lintian reports errors"
+
+# The build installed into a scratch prefix, stripped as the package is.
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+mentions=$(grep -rlF -e "$build" -e "$root" "$prefix" || true)
+[[ -z $mentions ]] || fail "installed files name the build or source tree: $mentions"
+
+# The desktop entry's command, moved into the scratch prefix.
+read -r -a command <<<"$(sed -n 's/^Exec=//p' "$prefix"/share/applications/*.desktop)"
+configured=$(cache CMAKE_INSTALL_PREFIX)
+command[0]=$prefix${command[0]#"$configured"}
+[[ ${command[0]} == /* ]] || command[0]=$prefix/bin/${command[0]}
+playback=(bash "$root/scripts/headless.sh" bash "$here/installed_playback.sh" "$prefix/bin"
+  "${command[@]}")
+if [[ $(id -u) -eq 0 ]]; then
+  # A network of its own: only the site the entry starts can answer there.
+  unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ "${playback[@]}" ||
+    fail "playing with the installed build failed"
+else
+  "${playback[@]}" || fail "playing with the installed build failed"
+fi
+
+((failures == 0)) && echo "package_test: passed"
+((failures == 0))
