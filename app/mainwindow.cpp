@@ -64,7 +64,7 @@ MainWindow::MainWindow(SearchHandler search, PlayHandler play)
   connect(button1_, &QPushButton::clicked, this, [this] {
     if (search_) search_(Keyword(), *list1_);
   });
-  connect(list1_, &QAbstractItemView::doubleClicked, this, [this] {
+  connect(list1_, &ResultListView::playRequested, this, [this] {
     if (play_) play_(*list1_);
   });
   connect(link1_, &LinkLabel::leftPressed, this, [this] { ToggleDisplayMode(*this); });

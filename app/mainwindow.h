@@ -28,8 +28,9 @@ class MainWindow final : public ShellWindow {
 
   static constexpr QSize kOuterSize{192, 355};
 
-  // `search` runs when 按钮1 is clicked, `play` on a double-click on a line
-  // of 列表框1; a press of the left button on the link toggles the mode.
+  // `search` runs when 按钮1 is clicked, `play` on every double-click on
+  // 列表框1 (blank space too: it plays the current line, if any); a press of
+  // the left button on the link toggles the mode.
   MainWindow(SearchHandler search, PlayHandler play);
 
   [[nodiscard]] Text Caption() const;

@@ -1,5 +1,7 @@
 #include "app/resultlistview.h"
 
+#include <QMouseEvent>
+
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
@@ -123,6 +125,23 @@ int ResultListView::CurrentIndex() const {
 
 Text ResultListView::ItemText(int index) const {
   return model_->Display(index);
+}
+
+void ResultListView::mousePressEvent(QMouseEvent* event) {
+  if (!indexAt(event->position().toPoint()).isValid()) {
+    // The view would drop its selection here, and with it the current line.
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return;
+  }
+  QListView::mousePressEvent(event);
+}
+
+void ResultListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // On a line the base class selects it (if the first press had not) and
+  // emits doubleClicked; on blank space it only repeats the press.
+  QListView::mouseDoubleClickEvent(event);
+  emit playRequested();
 }
 
 void ResultListView::SelectItem(int index) {

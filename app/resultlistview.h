@@ -39,7 +39,8 @@ class ResultListModel final : public QAbstractListModel {
 // column to the right (horizontal scroll bar, no vertical one), unsorted,
 // single selection, each line the font's height plus one pixel. The
 // "current" item is the selected line: a fresh fill leaves none current,
-// even if the view has a keyboard cursor on some row.
+// even if the view has a keyboard cursor on some row, and a click on blank
+// space changes nothing.
 class ResultListView final : public QListView, public ResultList {
   Q_OBJECT
 
@@ -56,6 +57,16 @@ class ResultListView final : public QListView, public ResultList {
   [[nodiscard]] Text ItemText(int index) const;
   // Selects `index` as a click would; -1 clears the selection.
   void SelectItem(int index);
+
+ signals:
+  // Every double-click on the list, on a line (which the press made current)
+  // or on blank space (where the current line stays as it was).
+  void playRequested();
+
+ protected:
+  // A press on blank space leaves the current line as it is.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   ResultListModel* model_;

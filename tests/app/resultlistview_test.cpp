@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <vector>
 
 #include "text/codepage.h"
 #include "text/textops.h"
@@ -89,6 +90,47 @@ TEST_F(ResultListViewTest, ClickingALineMakesItTheOnlyCurrentOne) {
                     list.visualRect(fourth).center());
   EXPECT_EQ(list.CurrentIndex(), 3);
   EXPECT_EQ(list.selectionModel()->selectedIndexes().size(), 1);
+}
+
+// Every double-click asks to play, with the line the press left current; a
+// click on blank space keeps the current line (or the lack of one).
+TEST_F(ResultListViewTest, EveryDoubleClickAsksToPlayAndBlankSpaceKeepsTheCurrentLine) {
+  Fill(5);
+  QCoreApplication::processEvents();
+  const QPoint second = list.visualRect(list.model()->index(1, 0)).center();
+  const QPoint blank(10, list.viewport()->height() - 4);
+  ASSERT_FALSE(list.indexAt(blank).isValid()) << "no blank space below five lines";
+
+  std::vector<int> currentWhenAsked;
+  QObject::connect(&list, &ResultListView::playRequested,
+                   [&] { currentWhenAsked.push_back(list.CurrentIndex()); });
+
+  const struct {
+    const char* name;
+    int currentBefore;
+    QPoint click;        // (-1, -1): none
+    QPoint doubleClick;  // (-1, -1): none
+    int currentAfter;
+    std::vector<int> asked;
+  } cases[] = {
+      {"double-click on a line", -1, {-1, -1}, second, 1, {1}},
+      {"click on blank space keeps the line", 1, blank, {-1, -1}, 1, {}},
+      {"double-click on blank space plays the current line", 1, {-1, -1}, blank, 1, {1}},
+      {"double-click on blank space with no current line", -1, {-1, -1}, blank, -1, {-1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.SelectItem(c.currentBefore);
+    currentWhenAsked.clear();
+    if (c.click.x() >= 0) QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, c.click);
+    if (c.doubleClick.x() >= 0) {
+      // A double-click arrives as press, release, double-click, release.
+      QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, c.doubleClick);
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, c.doubleClick);
+    }
+    EXPECT_EQ(list.CurrentIndex(), c.currentAfter);
+    EXPECT_EQ(currentWhenAsked, c.asked);
+  }
 }
 
 TEST_F(ResultListViewTest, ItemsRunDownAColumnThenOnInTheNextColumnToTheRight) {
