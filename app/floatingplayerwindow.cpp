@@ -1,6 +1,7 @@
 #include "app/floatingplayerwindow.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWindow>
 #include <memory>
 
@@ -19,12 +20,17 @@ FloatingPlayerWindow* FloatingPlayerWindow::Create(const StripFactory& makeStrip
   BrowserStrip* strip = makeStrip ? makeStrip(window.get()) : nullptr;
   if (strip == nullptr) return nullptr;
   strip->setObjectName(QStringLiteral("超文本浏览框1"));
-  // At the top-left of the area inside the frame, filling it.
-  const int frame = window->frameWidth();
-  strip->setGeometry(frame, frame, 256, 40);
+  // The whole area inside the frame: the laid-out strip is a pixel shorter
+  // than that, and the band under it would show the window's background.
+  strip->setGeometry(window->contentsRect());
   strip->setEnabled(false);
   window->strip_ = strip;
   return window.release();
+}
+
+void FloatingPlayerWindow::resizeEvent(QResizeEvent* event) {
+  ShellWindow::resizeEvent(event);
+  if (strip_ != nullptr) strip_->setGeometry(contentsRect());
 }
 
 void FloatingPlayerWindow::mousePressEvent(QMouseEvent* event) {

@@ -8,8 +8,8 @@
 
 namespace qingyou {
 
-// The floating-mode player: a bare browser strip in a thin raised frame, no
-// title bar, above ordinary windows, still in the taskbar. A left-button
+// The floating-mode player: a bare browser strip filling a thin raised frame,
+// no title bar, above ordinary windows, still in the taskbar. A left-button
 // press anywhere on it, the disabled strip included, drags it; Esc closes it.
 class FloatingPlayerWindow final : public ShellWindow {
   Q_OBJECT
@@ -24,6 +24,7 @@ class FloatingPlayerWindow final : public ShellWindow {
   [[nodiscard]] BrowserStrip* Strip() const { return strip_; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -92,7 +92,8 @@ TEST_F(PlayerWindowsTest, FloatingPlayerIsABareStripOnTopAndInTheTaskbar) {
   BrowserStrip* strip = window->Strip();
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->objectName(), QStringLiteral("超文本浏览框1"));
-  EXPECT_EQ(strip->geometry(), QRect(frame, frame, 256, 40));
+  EXPECT_EQ(strip->geometry(), QRect(frame, frame, 260 - 2 * frame, 45 - 2 * frame));
+  EXPECT_EQ(strip->geometry(), window->contentsRect());
   EXPECT_FALSE(strip->isEnabled());
   EXPECT_TRUE(strip->Address().isEmpty());
 }

@@ -40,7 +40,12 @@ TEST_F(RealStripTest, BothPlayersOpenWithABlankDisabledStrip) {
     ASSERT_NE(strip, nullptr);
     EXPECT_FALSE(strip->isEnabled());
     EXPECT_TRUE(strip->Address().isEmpty());
-    EXPECT_EQ(strip->size(), QSize(256, 40));
+    if (id == WindowId::Player) {
+      EXPECT_EQ(strip->size(), QSize(256, 40));
+    } else {
+      // The floating player's strip fills the inside of its frame.
+      EXPECT_EQ(strip->geometry(), shell->FloatingPlayer()->contentsRect());
+    }
     EXPECT_EQ(strip->LoadsStarted(), 0);
   }
 }
