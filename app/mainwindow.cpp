@@ -9,7 +9,6 @@
 #include "app/resultlistview.h"
 #include "app/shelltexts.h"
 #include "app/toggledisplaymode.h"
-#include "text/codepage.h"
 
 namespace qingyou {
 
@@ -34,40 +33,39 @@ MainWindow::MainWindow(SearchHandler search, PlayHandler play)
       search_(std::move(search)),
       play_(std::move(play)) {
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowTitle(ToQString(WindowedCaption()));
 
   // Made in the layout's order, which is also the order Tab follows.
-  label2_ = MakeLabel(this, QStringLiteral("标签2"), ContactLine(), QRect(20, 307, 140, 16));
+  contactLabel_ = MakeLabel(this, QStringLiteral("标签2"), ContactLine(), QRect(20, 307, 140, 16));
 
-  link1_ = new LinkLabel(this);
-  link1_->setObjectName(QStringLiteral("超级链接框1"));
-  link1_->setText(ToQString(ToFloatingLinkText()));
-  link1_->setGeometry(45, 3, 52, 16);
+  modeLink_ = new LinkLabel(this);
+  modeLink_->setObjectName(QStringLiteral("超级链接框1"));
+  modeLink_->setGeometry(45, 3, 52, 16);
 
-  label1_ = MakeLabel(this, QStringLiteral("标签1"), Utf8ToGbk("搜索："), QRect(9, 2, 39, 16));
+  searchLabel_ = MakeLabel(this, QStringLiteral("标签1"), SearchLabelText(), QRect(9, 2, 39, 16));
 
-  edit1_ = new QLineEdit(this);
-  edit1_->setObjectName(QStringLiteral("编辑框1"));
-  edit1_->setGeometry(8, 21, 88, 20);
+  keywordBox_ = new QLineEdit(this);
+  keywordBox_->setObjectName(QStringLiteral("编辑框1"));
+  keywordBox_->setGeometry(8, 21, 88, 20);
 
-  button1_ = new QPushButton(ToQString(Utf8ToGbk("搜索")), this);
-  button1_->setObjectName(QStringLiteral("按钮1"));
+  searchButton_ = new QPushButton(ToQString(SearchButtonText()), this);
+  searchButton_->setObjectName(QStringLiteral("按钮1"));
   // Enter presses no button anywhere in the program.
-  button1_->setAutoDefault(false);
-  button1_->setDefault(false);
-  button1_->setGeometry(104, 6, 80, 32);
+  searchButton_->setAutoDefault(false);
+  searchButton_->setDefault(false);
+  searchButton_->setGeometry(104, 6, 80, 32);
 
-  list1_ = new ResultListView(this);
-  list1_->setObjectName(QStringLiteral("列表框1"));
-  list1_->setGeometry(3, 42, 181, 264);
+  resultList_ = new ResultListView(this);
+  resultList_->setObjectName(QStringLiteral("列表框1"));
+  resultList_->setGeometry(3, 42, 181, 264);
 
-  connect(button1_, &QPushButton::clicked, this, [this] {
-    if (search_) search_(Keyword(), *list1_);
+  connect(searchButton_, &QPushButton::clicked, this, [this] {
+    if (search_) search_(Keyword(), *resultList_);
   });
-  connect(list1_, &ResultListView::playRequested, this, [this] {
-    if (play_) play_(*list1_);
+  connect(resultList_, &ResultListView::playRequested, this, [this] {
+    if (play_) play_(*resultList_);
   });
-  connect(link1_, &LinkLabel::leftPressed, this, [this] { ToggleDisplayMode(*this); });
+  connect(modeLink_, &LinkLabel::leftPressed, this, [this] { ToggleDisplayMode(*this); });
+  ShowDisplayMode(DisplayMode());
 }
 
 Text MainWindow::Caption() const {
@@ -79,15 +77,20 @@ void MainWindow::SetCaption(const Text& caption) {
 }
 
 Text MainWindow::LinkText() const {
-  return ToText(link1_->text());
+  return ToText(modeLink_->text());
 }
 
 void MainWindow::SetLinkText(const Text& text) {
-  link1_->setText(ToQString(text));
+  modeLink_->setText(ToQString(text));
+}
+
+void MainWindow::ShowDisplayMode(DisplayModeValue mode) {
+  SetCaption(CaptionFor(mode));
+  SetLinkText(LinkTextFor(mode));
 }
 
 Text MainWindow::Keyword() const {
-  return ToText(edit1_->text());
+  return ToText(keywordBox_->text());
 }
 
 }  // namespace qingyou

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/shellwindow.h"
+#include "playback/displaymode.h"
 #include "search/resultlist.h"
 #include "text/text.h"
 
@@ -37,23 +38,25 @@ class MainWindow final : public ShellWindow {
   void SetCaption(const Text& caption);
   [[nodiscard]] Text LinkText() const;
   void SetLinkText(const Text& text);
+  // The caption and link text that show `mode` (CaptionFor, LinkTextFor).
+  void ShowDisplayMode(DisplayModeValue mode);
   // The text of 编辑框1 as GBK, exactly as typed.
   [[nodiscard]] Text Keyword() const;
 
-  [[nodiscard]] LinkLabel* Link() const { return link1_; }
-  [[nodiscard]] QLineEdit* KeywordBox() const { return edit1_; }
-  [[nodiscard]] QPushButton* SearchButton() const { return button1_; }
-  [[nodiscard]] ResultListView* List() const { return list1_; }
+  [[nodiscard]] LinkLabel* Link() const { return modeLink_; }
+  [[nodiscard]] QLineEdit* KeywordBox() const { return keywordBox_; }
+  [[nodiscard]] QPushButton* SearchButton() const { return searchButton_; }
+  [[nodiscard]] ResultListView* List() const { return resultList_; }
 
  private:
   SearchHandler search_;
   PlayHandler play_;
-  QLabel* label2_;
-  LinkLabel* link1_;
-  QLabel* label1_;
-  QLineEdit* edit1_;
-  QPushButton* button1_;
-  ResultListView* list1_;
+  QLabel* contactLabel_;
+  LinkLabel* modeLink_;
+  QLabel* searchLabel_;
+  QLineEdit* keywordBox_;
+  QPushButton* searchButton_;
+  ResultListView* resultList_;
 };
 
 }  // namespace qingyou

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/gbk.h"
+#include "app/shelltexts.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 
@@ -33,7 +34,7 @@ void ShowRuntimeErrorBox(const Text& message) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeInfoBox(const Text& text) {
-  return MakeBox(QMessageBox::NoIcon, Utf8ToGbk("信息："), text);
+  return MakeBox(QMessageBox::NoIcon, InfoBoxCaption(), text);
 }
 
 void ShowInfoBox(const Text& text) {
@@ -41,7 +42,7 @@ void ShowInfoBox(const Text& text) {
 }
 
 std::unique_ptr<QMessageBox> MakeRuntimeErrorBox(const Text& message) {
-  return MakeBox(QMessageBox::Critical, Utf8ToGbk("错误"), message);
+  return MakeBox(QMessageBox::Critical, ErrorBoxCaption(), message);
 }
 
 void InstallRuntimeErrorBox() {

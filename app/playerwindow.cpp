@@ -24,7 +24,7 @@ PlayerWindow* PlayerWindow::Create(const StripFactory& makeStrip) {
   palette.setColor(QPalette::WindowText, QColor(128, 128, 255));
   notes->setPalette(palette);
   notes->setGeometry(8, 56, 256, 152);
-  window->label1_ = notes;
+  window->notes_ = notes;
 
   BrowserStrip* strip = makeStrip ? makeStrip(window.get()) : nullptr;
   if (strip == nullptr) return nullptr;

@@ -22,13 +22,13 @@ class PlayerWindow final : public ShellWindow {
   [[nodiscard]] static PlayerWindow* Create(const StripFactory& makeStrip);
 
   [[nodiscard]] BrowserStrip* Strip() const { return strip_; }
-  [[nodiscard]] QLabel* Notes() const { return label1_; }
+  [[nodiscard]] QLabel* Notes() const { return notes_; }
 
  private:
   PlayerWindow();
 
   BrowserStrip* strip_ = nullptr;
-  QLabel* label1_ = nullptr;
+  QLabel* notes_ = nullptr;
 };
 
 }  // namespace qingyou

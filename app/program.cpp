@@ -5,6 +5,7 @@
 #include "app/messageboxes.h"
 #include "app/platform.h"
 #include "app/programicon.h"
+#include "app/shelltexts.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 
@@ -19,7 +20,7 @@ int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& starte
 
   Shell shell;
   if (!shell.OpenWindow(WindowId::Main)) {
-    RaiseRuntimeError(0, Utf8ToGbk("载入启动窗口失败"));
+    RaiseRuntimeError(0, MainWindowFailedMessage());
   }
   if (started) started(shell);
   return shell.Run();

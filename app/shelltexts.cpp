@@ -29,6 +29,45 @@ const Text& ToWindowedLinkText() {
   return text;
 }
 
+const Text& CaptionFor(DisplayModeValue mode) {
+  return mode == Floating ? FloatingCaption() : WindowedCaption();
+}
+
+const Text& LinkTextFor(DisplayModeValue mode) {
+  return mode == Floating ? ToWindowedLinkText() : ToFloatingLinkText();
+}
+
+const Text& ModeSetMessage(DisplayModeValue mode) {
+  static const Text floating = Utf8ToGbk("悬浮模式设置成功");
+  static const Text windowed = Utf8ToGbk("窗口模式设置成功");
+  return mode == Floating ? floating : windowed;
+}
+
+const Text& SearchLabelText() {
+  static const Text text = Utf8ToGbk("搜索：");
+  return text;
+}
+
+const Text& SearchButtonText() {
+  static const Text text = Utf8ToGbk("搜索");
+  return text;
+}
+
+const Text& InfoBoxCaption() {
+  static const Text text = Utf8ToGbk("信息：");
+  return text;
+}
+
+const Text& ErrorBoxCaption() {
+  static const Text text = Utf8ToGbk("错误");
+  return text;
+}
+
+const Text& MainWindowFailedMessage() {
+  static const Text text = Utf8ToGbk("载入启动窗口失败");
+  return text;
+}
+
 const Text& VersionNotes() {
   static const Text text = Utf8ToGbk(
       "此版本为1.1版本\r\n"

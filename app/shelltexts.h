@@ -1,10 +1,12 @@
 #pragma once
 
+#include "playback/displaymode.h"
 #include "text/text.h"
 
 namespace qingyou {
 
-// The fixed texts of the windows, GBK bytes.
+// The fixed texts of the windows and their message boxes, GBK bytes, all in
+// one place.
 
 // "青柚_歌曲": the program's name and the player window's caption.
 [[nodiscard]] const Text& ProgramName();
@@ -16,6 +18,20 @@ namespace qingyou {
 // while windowed, "窗口模式" while floating.
 [[nodiscard]] const Text& ToFloatingLinkText();
 [[nodiscard]] const Text& ToWindowedLinkText();
+// The caption and link text that show `mode`.
+[[nodiscard]] const Text& CaptionFor(DisplayModeValue mode);
+[[nodiscard]] const Text& LinkTextFor(DisplayModeValue mode);
+// The information box once `mode` is set: "悬浮模式设置成功" or
+// "窗口模式设置成功".
+[[nodiscard]] const Text& ModeSetMessage(DisplayModeValue mode);
+// "搜索：" beside the mode link and "搜索" on the search button.
+[[nodiscard]] const Text& SearchLabelText();
+[[nodiscard]] const Text& SearchButtonText();
+// Captions of the information box ("信息：") and the error box ("错误").
+[[nodiscard]] const Text& InfoBoxCaption();
+[[nodiscard]] const Text& ErrorBoxCaption();
+// The run-time error when the main window cannot be made: "载入启动窗口失败".
+[[nodiscard]] const Text& MainWindowFailedMessage();
 // The version notes of the player window, lines ended by CR LF.
 [[nodiscard]] const Text& VersionNotes();
 // "邮箱：" and the contact address under the result list.

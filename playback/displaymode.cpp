@@ -3,14 +3,14 @@
 namespace qingyou {
 
 namespace {
-int g_displayMode = Windowed;  // touched on the UI thread only
+DisplayModeValue g_displayMode = Windowed;  // touched on the UI thread only
 }  // namespace
 
-int DisplayMode() noexcept {
+DisplayModeValue DisplayMode() noexcept {
   return g_displayMode;
 }
 
-void SetDisplayMode(int mode) noexcept {
+void SetDisplayMode(DisplayModeValue mode) noexcept {
   g_displayMode = mode;
 }
 

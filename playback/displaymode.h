@@ -2,11 +2,15 @@
 
 namespace qingyou {
 
-enum DisplayModeValue : int { Windowed = 0, Floating = 1 };
+// Where a double-clicked song plays: in the player window, or in the small
+// floating one.
+enum DisplayModeValue { Windowed, Floating };
 
-// The process-wide display mode: Windowed at every start, never stored.
-// Written only by ToggleDisplayMode; 0 means windowed, anything else floating.
-[[nodiscard]] int DisplayMode() noexcept;
-void SetDisplayMode(int mode) noexcept;
+// The display mode of this run, and its one owner: Windowed at every start,
+// never stored. The main window's caption and mode link show it, the
+// double-click handler reads it, and only ToggleDisplayMode changes it (tests
+// put it back).
+[[nodiscard]] DisplayModeValue DisplayMode() noexcept;
+void SetDisplayMode(DisplayModeValue mode) noexcept;
 
 }  // namespace qingyou

@@ -87,22 +87,25 @@ TEST_F(ToggleDisplayModeTest, TwoPressesGoToFloatingAndBackAfterTheirBoxes) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ToggleDisplayModeTest, TheLinkTextNotTheStoredModeDecidesTheDirection) {
+// The mode has one owner: a link whose text went out of step with it does
+// not decide the direction, and shows the mode again afterwards.
+TEST_F(ToggleDisplayModeTest, TheModeNotTheLinkTextDecidesTheDirection) {
   MainWindow* window = OpenMain();
   ASSERT_NE(window, nullptr);
   const struct {
     const char* name;
-    int modeBefore;
+    DisplayModeValue modeBefore;
     QString linkBefore;
     QString message;
-    int modeAfter;
+    DisplayModeValue modeAfter;
+    QString linkAfter;
   } cases[] = {
       {"LinkSaysFloatingWhileModeIsFloating", Floating, QStringLiteral("悬浮模式"),
-       QStringLiteral("悬浮模式设置成功"), Floating},
+       QStringLiteral("窗口模式设置成功"), Windowed, QStringLiteral("悬浮模式")},
       {"LinkSaysWindowedWhileModeIsWindowed", Windowed, QStringLiteral("窗口模式"),
-       QStringLiteral("窗口模式设置成功"), Windowed},
-      {"AnyOtherTextSwitchesToWindowed", Floating, QStringLiteral("悬浮模式 "),
-       QStringLiteral("窗口模式设置成功"), Windowed},
+       QStringLiteral("悬浮模式设置成功"), Floating, QStringLiteral("窗口模式")},
+      {"AnyOtherTextFollowsTheMode", Floating, QStringLiteral("悬浮模式 "),
+       QStringLiteral("窗口模式设置成功"), Windowed, QStringLiteral("悬浮模式")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +115,7 @@ TEST_F(ToggleDisplayModeTest, TheLinkTextNotTheStoredModeDecidesTheDirection) {
     ASSERT_TRUE(press.box.seen);
     EXPECT_EQ(press.box.text, c.message);
     EXPECT_EQ(DisplayMode(), c.modeAfter);
+    EXPECT_EQ(window->Link()->text(), c.linkAfter);
   }
 }
 

@@ -67,7 +67,7 @@ class OnResultDoubleClickedTest : public testing::Test {
 TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePlayerPage) {
   struct Case {
     const char* name;
-    int mode;
+    DisplayModeValue mode;
     std::vector<int> values;
     int current;
     std::vector<std::string> calls;
@@ -84,11 +84,6 @@ TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePla
        {2345678, 91},
        1,
        {"open floating", "address floating " + player + "91"}},
-      {"any non-zero mode is floating",
-       7,
-       {5},
-       0,
-       {"open floating", "address floating " + player + "5"}},
       {"negative value keeps its sign",
        Windowed,
        {-2147483647 - 1},
