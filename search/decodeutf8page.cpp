@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "search/gbktable.h"
+#include "text/gbktable.h"
 
 namespace qingyou {
 

@@ -56,4 +56,25 @@ std::string GbkToUtf8(std::string_view gbk) {
   return result;
 }
 
+std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
+  std::string utf8;
+  if (gbk.empty()) return utf8;
+  IconvHandle converter("UTF-8", "GBK");
+  if (!converter.valid()) return std::nullopt;
+  // Three UTF-8 bytes per GBK byte: the one-byte euro sign 0x80 takes three.
+  utf8.resize(gbk.size() * 3);
+  char* in = const_cast<char*>(gbk.data());
+  std::size_t inLeft = gbk.size();
+  char* out = utf8.data();
+  std::size_t outLeft = utf8.size();
+  // One call over the whole text: an invalid byte (EILSEQ) or a lead byte at
+  // the very end (EINVAL) fails it.
+  if (iconv(converter.get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+      inLeft != 0) {
+    return std::nullopt;
+  }
+  utf8.resize(utf8.size() - outLeft);
+  return utf8;
+}
+
 }  // namespace qingyou

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ namespace qingyou {
 [[nodiscard]] inline std::string GbkToUtf8(const Text& gbk) {
   return GbkToUtf8(gbk.view());
 }
+
+// GBK to UTF-8, all or nothing: empty when any byte of `gbk` starts no GBK
+// character or a lead byte ends it, so nothing partial is ever used. GBK
+// rather than GB 2312, so that traditional forms such as 華 convert too. The
+// empty text gives "".
+[[nodiscard]] std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 
 }  // namespace qingyou

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,27 @@ TEST(GbkToUtf8, MarksEachByteThatFormsNoCharacter) {
       {"lead byte before ASCII keeps the ASCII", "\x81 x", r + " x"},
   };
   for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.expected) << c.name;
+}
+
+TEST(GbkToUtf8Strict, ConvertsTheWholeTextOrNothing) {
+  struct Case {
+    const char* name;
+    std::string_view gbk;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"Chinese", "\xD6\xD0\xCE\xC4", "中文"},
+      {"traditional form only GBK has", "\xC8\x41", "華"},
+      {"ASCII", "song 1", "song 1"},
+      {"empty", "", ""},
+      {"lead byte at the end", "a\x81", std::nullopt},
+      {"byte that starts nothing",
+       "a\xFF"
+       "b",
+       std::nullopt},
+      {"bad byte between characters", "\xD6\xD0\xFF\xCE\xC4", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8Strict(c.gbk), c.expected) << c.name;
 }
 
 TEST(Codepage, EveryGbkCharacterSurvivesTheRoundTrip) {

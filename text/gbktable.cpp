@@ -1,4 +1,4 @@
-#include "search/gbktable.h"
+#include "text/gbktable.h"
 
 #include <iconv.h>
 
