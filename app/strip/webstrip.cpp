@@ -3,11 +3,12 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "app/strip/confinedpage.h"
 #include "app/strip/stripmodule.h"
 
 namespace qingyou {
@@ -17,16 +18,55 @@ WebStrip::WebStrip(QWidget* parent)
     // storage stay in memory and go with the strip.
     : BrowserStrip(parent),
       profile_(new QWebEngineProfile(this)),
-      page_(new QWebEnginePage(profile_, this)),
+      filter_(new StripRequestFilter(this)),
+      page_(new ConfinedPage(profile_, this)),
       view_(new QWebEngineView(this)) {
   QWebEngineSettings* settings = profile_->settings();
   // The player page starts its song on load; nobody can click the strip.
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   // The page may show its own dialogs, and it needs scripts to play.
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+  // Everything the page comes from belongs to a site the user does not
+  // control, and the engine is old: whatever playing a song does not need
+  // is off.
+  // Plugins run native code outside the page's rules.
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  // The PDF viewer is a whole program of its own; a song is never a PDF.
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  // No page may read the user's files, nor a local page the network.
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // Pop-ups: no window ever comes from the strip.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  // The user's clipboard is not the page's, either way.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+  // A page may not raise its window over what the user is doing.
+  settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+  // A 256 x 40 strip never fills the screen, nor looks at it.
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+  // No audio needs 3D, and the GPU paths are a large target in an old engine.
+  settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+  // <a ping> and host-name prefetching would tell other hosts what the page names.
+  settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+  settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+  // An https player page gets nothing over plain http.
+  settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+  settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+  // WebRTC cannot be switched off; it may at least not reveal local addresses.
+  settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  // A file dropped on the strip would replace the page.
+  settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  // mailto: and the like would start another program through the desktop.
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   // Nothing goes to disk, and there is no offline mode that would answer
   // from a cache instead of asking the site.
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->setUrlRequestInterceptor(filter_);
+  // Nothing the page offers is ever saved.
+  QObject::connect(profile_, &QWebEngineProfile::downloadRequested, this,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
 
   view_->setPage(page_);
   view_->setZoomFactor(1.0);
@@ -51,10 +91,16 @@ WebStrip::~WebStrip() {
   // which would delete the profile first.
   view_->setPage(nullptr);
   delete page_;
+  profile_->setUrlRequestInterceptor(nullptr);
 }
 
 void WebStrip::SetAddress(const QUrl& url) {
   address_ = url;
+  // The program gives the strip only its player page's address: that page's
+  // site is the one the strip keeps to, from this navigation on.
+  const StripSite site(url);
+  filter_->SetSite(site);
+  page_->SetSite(site);
   // load() navigates even when `url` is the address already shown.
   page_->load(url);
 }

@@ -4,14 +4,17 @@
 
 #include "app/strip/browserstrip.h"
 
-class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace qingyou {
 
+class ConfinedPage;
+class StripRequestFilter;
+
 // The strip as the web-engine module makes it: a QWebEngineView on a page of
-// its own off-the-record profile, so nothing of a page outlives the window.
+// its own off-the-record profile, so nothing of a page outlives the window. The
+// page is kept on the site of the address last set (see ConfinedPage).
 class WebStrip final : public BrowserStrip {
  public:
   explicit WebStrip(QWidget* parent);
@@ -32,7 +35,8 @@ class WebStrip final : public BrowserStrip {
   void LetPressesThrough(QWidget* widget);
 
   QWebEngineProfile* profile_;
-  QWebEnginePage* page_;
+  StripRequestFilter* filter_;
+  ConfinedPage* page_;
   QWebEngineView* view_;
   QUrl address_;
   int loadsStarted_ = 0;
