@@ -7,6 +7,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing: clang with its libFuzzer and sanitizer run-times
+  clang libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-webengine-dev libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as
 # errors, runs every test, checks the Debian package, then builds the unit
-# tests under AddressSanitizer + UBSan and runs them again. Its build trees
-# (build/ci, build/ci-asan) are its own: the release tree scripts/run.sh uses
-# keeps warnings as warnings.
+# tests under AddressSanitizer + UBSan and runs them again, and last runs each
+# fuzz target for a short while (a crash or a broken property fails the run).
+# Its build trees (build/ci, build/ci-asan, build/fuzz) are its own: the
+# release tree scripts/run.sh uses keeps warnings as warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,7 @@ fi
 cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan
 ctest --preset ci-asan
+
+cmake --preset fuzz -DQINGYOU_WERROR=ON >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
