@@ -1,9 +1,8 @@
 // The result lines of any page are the lines of the plain per-id lookup: each
 // id cut out as the slow reference cuts it, its title found by the slow
-// TextBetween over the whole page. The first byte chooses what is checked:
-// the whole search after the fetch (ListSearchResults, with the site's own
-// markers) on the rest as a UTF-8 body, or ComposeResultLines with markers
-// taken from the input itself.
+// TextBetween over the whole page (character references then decoded). The first byte chooses what
+// is checked: the whole search after the fetch (ListSearchResults, with the site's own markers) on
+// the rest as a UTF-8 body, or ComposeResultLines with markers taken from the input itself.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzzcheck.h"
+#include "search/characterreferences.h"
 #include "search/decodeutf8page.h"
 #include "search/listsearchresults.h"
 #include "search/markers.h"
@@ -39,7 +39,9 @@ std::vector<Line> LiteralLines(const Text& page, const Text& linkStart, const Te
        reference::CollectBetween(page.view(), linkStart.view(), linkEnd.view(), {})) {
     const std::string title =
         reference::TextBetween(page.view(), linkStart.str() + id + linkEnd.str(), titleEnd.view());
-    lines.push_back({IntToText(++number).str() + "     " + title, TextToInt(Text::FromBytes(id))});
+    lines.push_back({IntToText(++number).str() + "     " +
+                         DecodeCharacterReferences(Text::FromBytes(title)).str(),
+                     TextToInt(Text::FromBytes(id))});
   }
   return lines;
 }

@@ -16,49 +16,11 @@
 #include "site/catalogue.h"
 #include "site/keydecode.h"
 #include "site/pages.h"
+#include "tests/reference/wellformedutf8.h"
 
 namespace {
 
 using namespace qingyou;
-
-// Well-formed UTF-8 by the table of well-formed byte sequences.
-bool WellFormedUtf8(std::string_view bytes) {
-  struct Row {
-    std::size_t length;
-    unsigned char low[4];
-    unsigned char high[4];
-  };
-  static constexpr Row kRows[] = {
-      {1, {0x00}, {0x7F}},
-      {2, {0xC2, 0x80}, {0xDF, 0xBF}},
-      {3, {0xE0, 0xA0, 0x80}, {0xE0, 0xBF, 0xBF}},
-      {3, {0xE1, 0x80, 0x80}, {0xEC, 0xBF, 0xBF}},
-      {3, {0xED, 0x80, 0x80}, {0xED, 0x9F, 0xBF}},
-      {3, {0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}},
-      {4, {0xF0, 0x90, 0x80, 0x80}, {0xF0, 0xBF, 0xBF, 0xBF}},
-      {4, {0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}},
-      {4, {0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}},
-  };
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    bool matched = false;
-    for (const Row& row : kRows) {
-      if (at + row.length > bytes.size()) continue;
-      bool inside = true;
-      for (std::size_t k = 0; k < row.length && inside; ++k) {
-        const auto byte = static_cast<unsigned char>(bytes[at + k]);
-        inside = byte >= row.low[k] && byte <= row.high[k];
-      }
-      if (inside) {
-        at += row.length;
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) return false;
-  }
-  return true;
-}
 
 bool HasControlByte(std::string_view text) {
   for (char c : text) {
@@ -71,7 +33,7 @@ bool HasControlByte(std::string_view text) {
 void CheckQuery(FuzzedDataProvider& input) {
   const std::string query = input.ConsumeRandomLengthString(256);
   const std::optional<std::string> key = site::SearchKey(query);
-  if (key) fuzz::Check(WellFormedUtf8(*key), "a search key is well-formed UTF-8");
+  if (key) fuzz::Check(reference::IsWellFormedUtf8(*key), "a search key is well-formed UTF-8");
 
   // The program writes every byte as "%" and upper-case hex without a leading zero.
   const std::string bytes = input.ConsumeRemainingBytesAsString();
@@ -105,7 +67,8 @@ void CheckCatalogue(FuzzedDataProvider& input) {
     fuzz::Check(ids.insert(song.id).second, "no id twice");
     fuzz::Check(!song.title.empty(), "a title");
     fuzz::Check(!HasControlByte(song.title) && !HasControlByte(song.singer), "no control byte");
-    fuzz::Check(WellFormedUtf8(song.title) && WellFormedUtf8(song.singer), "UTF-8");
+    fuzz::Check(reference::IsWellFormedUtf8(song.title) && reference::IsWellFormedUtf8(song.singer),
+                "UTF-8");
     listed.push_back(&song);
   }
   const std::string page = site::ResultPage(listed, "", "http://127.0.0.1:1/");

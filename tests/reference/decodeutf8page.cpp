@@ -5,48 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/reference/wellformedutf8.h"
 #include "text/bytesops.h"
 
 namespace qingyou::reference {
 
 namespace {
 
-struct Row {
-  int length;
-  unsigned char low[4];
-  unsigned char high[4];
-};
-// The well-formed UTF-8 byte sequences.
-constexpr Row kRows[] = {
-    {1, {0x00}, {0x7F}},
-    {2, {0xC2, 0x80}, {0xDF, 0xBF}},
-    {3, {0xE0, 0xA0, 0x80}, {0xE0, 0xBF, 0xBF}},
-    {3, {0xE1, 0x80, 0x80}, {0xEC, 0xBF, 0xBF}},
-    {3, {0xED, 0x80, 0x80}, {0xED, 0x9F, 0xBF}},
-    {3, {0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}},
-    {4, {0xF0, 0x90, 0x80, 0x80}, {0xF0, 0xBF, 0xBF, 0xBF}},
-    {4, {0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}},
-    {4, {0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}},
-};
-
-bool Matches(const Row& row, const std::string& bytes, std::size_t at, int count) {
-  if (count > row.length || at + static_cast<std::size_t>(count) > bytes.size()) return false;
-  for (int k = 0; k < count; ++k) {
-    const auto byte = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
-    if (byte < row.low[k] || byte > row.high[k]) return false;
-  }
-  return true;
-}
-
 std::vector<char16_t> ToUtf16(const std::string& bytes) {
   std::vector<char16_t> units;
   std::size_t at = 0;
   while (at < bytes.size()) {
     int longest = 0;
-    const Row* complete = nullptr;
-    for (const Row& row : kRows) {
+    const Utf8Row* complete = nullptr;
+    for (const Utf8Row& row : kWellFormedUtf8) {
       for (int count = 1; count <= row.length; ++count) {
-        if (!Matches(row, bytes, at, count)) break;
+        if (!MatchesUtf8Row(row, bytes, at, count)) break;
         if (count > longest) longest = count;
         if (count == row.length) complete = &row;
       }
