@@ -15,22 +15,10 @@ fi
 site_program=$(realpath "$1")
 run_script=$(realpath "$2")
 
+source "$(dirname "$0")/../support/processes.sh"
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-runsh.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-
-# Alive means running: a killed child that nobody has reaped yet is not.
-alive() {
-  [[ -r /proc/$1/stat ]] && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
-}
-
-wait_for() {
-  local what=$1 tries=$2
-  for _ in $(seq "$tries"); do
-    eval "$what" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 make_tree() {
   local tree=$1
@@ -99,7 +87,7 @@ for case in "${cases[@]}"; do
   runner=$!
   set +m
 
-  if ! wait_for '[[ -s $tree/program.pid && -s $tree/xvfb.pid ]]' 150; then
+  if ! wait_for 15 '[[ -s $tree/program.pid && -s $tree/xvfb.pid ]]'; then
     fail "$name" "the program or the X server did not start; run.sh said: $(cat "$tree/run.log")"
     kill -TERM -- "-$runner" 2>/dev/null || true
     wait "$runner" 2>/dev/null || true
@@ -119,7 +107,7 @@ for case in "${cases[@]}"; do
   else
     kill "-$signal" -- "-$runner"
   fi
-  if ! wait_for '! alive "$runner"' 150; then
+  if ! wait_for 15 '! alive "$runner"'; then
     fail "$name" "run.sh did not end"
     kill -KILL -- "-$runner" 2>/dev/null || true
   fi

@@ -23,6 +23,8 @@ for tool in xdotool parec sox; do
   }
 done
 
+source "$(dirname "$0")/../support/processes.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-played.XXXXXX")
 program=""
 recorder=""
@@ -40,16 +42,6 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls every 0.2 s until COMMAND succeeds.
-wait_for() {
-  local tries=$(($1 * 5))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 
 # The pid of the running qingyou-site from BINDIR, if any.
 site_pid() {
@@ -63,7 +55,6 @@ site_pid() {
   done
   return 1
 }
-alive() { [[ -r /proc/$1/stat ]] && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]; }
 site_gone() { ! site_pid >/dev/null && ! (exec 3<>/dev/tcp/127.0.0.1/18765) 2>/dev/null; }
 find_window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 window_there() { [[ -n $(find_window "$1") ]]; }
@@ -85,7 +76,7 @@ site_gone || fail "something serves 127.0.0.1:18765 before the program starts"
 "$@" >"$work/program.log" 2>&1 &
 program=$!
 main_title='^青柚_歌曲   \[窗口\]$'
-wait_for 60 window_there "$main_title" ||
+wait_for 60 'window_there "$main_title"' ||
   fail "no main window within 60 s: $(cat "$work/program.log")"
 main=$(find_window "$main_title")
 say "main window $main"
@@ -105,7 +96,7 @@ sleep 0.5
 xdotool mousemove --window "$main" 40 52 click --repeat 2 --delay 60 1
 
 player_title='^青柚_歌曲$'
-wait_for 60 window_there "$player_title" || fail "no player window after the double-click"
+wait_for 60 'window_there "$player_title"' || fail "no player window after the double-click"
 player=$(find_window "$player_title")
 say "player window $player"
 wait_for 120 loud || fail "nothing was heard within 120 s of the double-click"
@@ -114,7 +105,7 @@ say "heard the song: rms $(cat "$work/rms") of full scale"
 for window in "$player" "$main"; do
   xdotool windowfocus --sync "$window" key Escape
 done
-wait_for 30 eval '! alive "$program"' || fail "the program did not end after its windows were closed"
+wait_for 30 '! alive "$program"' || fail "the program did not end after its windows were closed"
 status=0
 wait "$program" || status=$?
 program=""

@@ -15,6 +15,8 @@ fi
 site_program=$(realpath "$1")
 launcher=$(realpath "$2")
 
+source "$(dirname "$0")/../support/processes.sh"
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-launcher.XXXXXX")
 started=()
 cleanup() {
@@ -45,18 +47,7 @@ site_pids() {
   done
 }
 
-alive() {
-  [[ -r /proc/$1/stat ]] && [[ $(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) != Z ]]
-}
 
-wait_for() {
-  local what=$1 tries=$2
-  for _ in $(seq "$tries"); do
-    eval "$what" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # The program's stand-in: notes its pid and what it found at the address,
 # looks again when asked, and ends when told to (or is killed).
@@ -99,7 +90,7 @@ launch() {
 # process (the launcher became it) and that it found the site as EXPECTED.
 check_program() {
   local case=$1 name=$2 launcher_pid=$3 expected=$4
-  if ! wait_for "[[ -s $scratch/$name.pid && -s $scratch/$name.saw ]]" 600; then
+  if ! wait_for 30 "[[ -s $scratch/$name.pid && -s $scratch/$name.saw ]]"; then
     fail "$case" "program $name did not start: $(cat "$scratch/launcher.log")"
     return 1
   fi
@@ -135,7 +126,7 @@ for how in quits KILL HUP TERM; do
     fail "$case" "expected one site process, found: ${sites:-none}"
   fi
   end_program "$how" "$case"
-  if ! wait_for site_gone 200; then
+  if ! wait_for 10 site_gone; then
     fail "$case" "the site is still there after the program ended"
   fi
 done
@@ -158,13 +149,13 @@ if check_program "$case" first "$first" served; then
   third=$launched_pid
   check_program "$case" third "$third" served
   touch "$scratch/second.look"
-  wait_for "[[ -s $scratch/second.again ]]" 200 || fail "$case" "the second program did not look again"
+  wait_for 10 "[[ -s $scratch/second.again ]]" || fail "$case" "the second program did not look again"
   [[ $(cat "$scratch/second.again" 2>/dev/null) == served ]] ||
     fail "$case" "the site stopped while the second program still ran"
   [[ $(site_pids) == "$site" ]] || fail "$case" "the site was $site, now it is $(site_pids)"
   end_program quits second
   end_program KILL third
-  wait_for site_gone 200 || fail "$case" "the site is still there after the last program ended"
+  wait_for 10 site_gone || fail "$case" "the site is still there after the last program ended"
 fi
 
 # Several programs started at the same moment start one site between them.
@@ -182,7 +173,7 @@ done
 sites=$(site_pids)
 [[ $(wc -w <<<"$sites") == 1 ]] || fail "$case" "expected one site process, found: ${sites:-none}"
 for name in s1 s2 s3; do end_program quits "$name"; done
-wait_for site_gone 200 || fail "$case" "the site is still there after the programs ended"
+wait_for 10 site_gone || fail "$case" "the site is still there after the programs ended"
 
 # Something else serves the address already: the program runs alone and that
 # server is left alone.
@@ -190,7 +181,7 @@ case=served-already
 "$site_program" --host 127.0.0.1 --port "$port" >"$scratch/foreign.log" 2>&1 &
 foreign=$!
 started+=("$foreign")
-if wait_for served 200; then
+if wait_for 10 served; then
   launch other
   check_program "$case" other "$launched_pid" served
   [[ $(site_pids) == "$foreign" ]] || fail "$case" "a second site started: $(site_pids)"
@@ -207,7 +198,7 @@ else
 fi
 kill "$foreign" 2>/dev/null || true
 wait "$foreign" 2>/dev/null || true
-wait_for site_gone 200 || fail "$case" "the test's own site did not stop"
+wait_for 10 site_gone || fail "$case" "the test's own site did not stop"
 
 # The keeper killed outright takes its site with it.
 case=keeper-killed
@@ -216,7 +207,7 @@ if check_program "$case" orphan "$launched_pid" served; then
   site=$(site_pids)
   keeper=$(awk '{print $4}' "/proc/$site/stat")
   kill -KILL "$keeper"
-  wait_for site_gone 200 || fail "$case" "the site outlived its keeper"
+  wait_for 10 site_gone || fail "$case" "the site outlived its keeper"
   end_program quits orphan
 fi
 
