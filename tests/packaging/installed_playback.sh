@@ -56,7 +56,9 @@ site_pid() {
   return 1
 }
 site_gone() { ! site_pid >/dev/null && ! (exec 3<>/dev/tcp/127.0.0.1/18765) 2>/dev/null; }
-find_window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
+# Windows on screen whose title matches $1.
+find_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+find_window() { find_windows "$1" | tail -n1; }
 window_there() { [[ -n $(find_window "$1") ]]; }
 
 # Sound: the null sink's monitor as raw 16-bit mono, measured one second at a
@@ -77,7 +79,8 @@ site_gone || fail "something serves 127.0.0.1:18765 before the program starts"
 program=$!
 main_title='^青柚_歌曲   \[窗口\]$'
 wait_for 60 'window_there "$main_title"' ||
-  fail "no main window within 60 s: $(cat "$work/program.log")"
+  fail "no main window within 60 s on display $DISPLAY, which" \
+    "$(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer): $(cat "$work/program.log")"
 main=$(find_window "$main_title")
 say "main window $main"
 
@@ -102,10 +105,25 @@ say "player window $player"
 wait_for 120 loud || fail "nothing was heard within 120 s of the double-click"
 say "heard the song: rms $(cat "$work/rms") of full scale"
 
-for window in "$player" "$main"; do
-  xdotool windowfocus --sync "$window" key Escape
+# Esc on each window still on screen, as often as it takes. The windows are
+# looked up again each time: a window whose strip draws through OpenGL may
+# have been replaced by the toolkit since it was first found.
+close_windows() {
+  local window
+  for window in $(find_windows "$player_title") $(find_windows "$main_title"); do
+    timeout 5 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+  done
+  ! alive "$program"
+}
+closed=0
+for _ in $(seq 30); do
+  if close_windows; then
+    closed=1
+    break
+  fi
+  sleep 0.5
 done
-wait_for 30 '! alive "$program"' || fail "the program did not end after its windows were closed"
+((closed == 1)) || fail "the program did not end after its windows were closed"
 status=0
 wait "$program" || status=$?
 program=""
