@@ -17,6 +17,9 @@ class BrowserStrip : public QWidget {
  public:
   using QWidget::QWidget;
   // Starts a navigation to `url` on every call, also to the address shown.
+  // From then on the strip keeps to `url`'s site (scheme, host and port): the
+  // page cannot take it, nor any frame in it, anywhere else. An address that
+  // is not http or https names no site, and nothing is loaded.
   virtual void SetAddress(const QUrl& url) = 0;
   // The address last set; empty until the first SetAddress.
   [[nodiscard]] virtual QUrl Address() const = 0;
