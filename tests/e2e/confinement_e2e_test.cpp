@@ -13,10 +13,12 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/strip/browserstrip.h"
@@ -24,6 +26,7 @@
 #include "tests/e2e/soundmonitor.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/refusedport.h"
+#include "tests/support/selfsignedcertificate.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou {
@@ -282,6 +285,35 @@ TEST_F(ConfinementTest, AddressThatCannotBeLoadedStillEndsTheOldPage) {
   const int aliveAfterLoad = site.Count("/alive");
   EXPECT_FALSE(testing::WaitUntil([&] { return site.Count("/alive") > aliveAfterLoad + 1; }, 2000))
       << "the old page lives on";
+}
+
+// A site whose certificate does not check out is not the site: the player
+// page is never asked for.
+TEST_F(ConfinementTest, PlayerPageBehindABadCertificateIsNotLoaded) {
+  const testing::SelfSignedCertificate certificate;
+  ASSERT_TRUE(certificate.made());
+  httplib::SSLServer secure(certificate.certificate().c_str(), certificate.key().c_str());
+  std::atomic<int> served{0};
+  secure.Get("/player", [&](const httplib::Request&, httplib::Response& response) {
+    ++served;
+    response.set_content(testing::Page("secure"), "text/html");
+  });
+  const int port = secure.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { secure.listen_after_bind(); });
+
+  LoopbackServer site;
+  site.Serve("/marker", testing::Page("marker"), "text/html");
+  ASSERT_TRUE(site.Start());
+  strip_->SetAddress(QUrl(QStringLiteral("https://127.0.0.1:%1/player").arg(port)));
+  ASSERT_TRUE(testing::WaitUntil([&] { return strip_->LoadsFinished() >= 1; }, kStartTimeoutMs));
+  // A later page that must arrive: whatever the first load was going to
+  // ask the secure server has been asked by then.
+  strip_->SetAddress(QUrl(QString::fromStdString(site.Url("/marker"))));
+  EXPECT_TRUE(testing::WaitUntil([&] { return site.Count("/marker") > 0; }, kStartTimeoutMs));
+  secure.stop();
+  serving.join();
+  EXPECT_EQ(served.load(), 0) << "the page behind the bad certificate was loaded";
 }
 
 }  // namespace

@@ -1,50 +1,21 @@
 #include <httplib.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "search/fetchpage.h"
 #include "tests/search/fetchtestsupport.h"
+#include "tests/support/selfsignedcertificate.h"
 
 namespace qingyou {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::SelfSignedCertificate;
 using testing::TestLimits;
-
-// A certificate for 127.0.0.1 signed by nobody, made fresh for each run.
-class SelfSignedCertificate {
- public:
-  SelfSignedCertificate() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qingyou-tls-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    directory_ = pattern;
-    const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key() + "' -out '" + certificate() + "' >/dev/null 2>&1";
-    made_ = std::system(command.c_str()) == 0 && std::filesystem::exists(certificate());
-  }
-  SelfSignedCertificate(const SelfSignedCertificate&) = delete;
-  SelfSignedCertificate& operator=(const SelfSignedCertificate&) = delete;
-  ~SelfSignedCertificate() {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-  [[nodiscard]] bool made() const { return made_; }
-  [[nodiscard]] std::string certificate() const { return (directory_ / "cert.pem").string(); }
-  [[nodiscard]] std::string key() const { return (directory_ / "key.pem").string(); }
-
- private:
-  std::filesystem::path directory_;
-  bool made_ = false;
-};
 
 class TlsServer {
  public:
