@@ -11,6 +11,11 @@ struct CurlEasyDeleter {
 };
 using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
 
+struct CurlMultiDeleter {
+  void operator()(CURLM* handle) const noexcept { curl_multi_cleanup(handle); }
+};
+using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
 struct CurlShareDeleter {
   void operator()(CURLSH* handle) const noexcept { curl_share_cleanup(handle); }
 };

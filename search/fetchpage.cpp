@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "search/curlhandle.h"
+#include "search/fetchcancel.h"
 #include "search/fetchurl.h"
 
 namespace qingyou {
@@ -93,6 +94,12 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
   return length;
 }
 
+// Called by libcurl while a transfer runs; a non-zero answer aborts it.
+int OnTransferInfo(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t /*ultotal*/,
+                   curl_off_t /*ulnow*/) {
+  return static_cast<const FetchCancel*>(user)->Cancelled() ? 1 : 0;
+}
+
 long WholeSecondsAtLeastOne(std::chrono::milliseconds span) {
   const auto seconds = (span.count() + 999) / 1000;
   return static_cast<long>(std::max<decltype(seconds)>(seconds, 1));
@@ -114,6 +121,8 @@ FetchEnd EndOf(CURLcode code, CURL* handle, const BodySink& sink, const FetchOpt
   switch (code) {
     case CURLE_OK:
       return FetchEnd::Complete;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FetchEnd::Cancelled;
     case CURLE_WRITE_ERROR:
       return sink.capped ? FetchEnd::BodyTooLarge : FetchEnd::Failed;
     case CURLE_OPERATION_TIMEDOUT:
@@ -179,7 +188,47 @@ bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySi
   set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
   set(CURLOPT_SHARE, share);
+  if (options.cancel != nullptr) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(options.cancel));
+  }
   return ok;
+}
+
+// Runs the transfer to its end. It goes through a multi handle so that a
+// cancel can wake it: libcurl checks the transfer-info callback only about
+// once a second while no bytes come, far too late for a user who has moved on.
+CURLcode Perform(CURL* handle, FetchCancel* cancel) {
+  CurlMultiHandle multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+  if (cancel != nullptr) cancel->SetWake([m = multi.get()] { curl_multi_wakeup(m); });
+  CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    if (cancel != nullptr && cancel->Cancelled()) break;
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+      code = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                : CURLE_FAILED_INIT;
+      break;
+    }
+    // libcurl shortens the wait to its own next timer (the fetch's limits).
+    if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  // No wake may reach the multi handle once it is gone.
+  if (cancel != nullptr) cancel->SetWake({});
+  curl_multi_remove_handle(multi.get(), handle);
+  return code;
 }
 
 }  // namespace
@@ -213,7 +262,7 @@ FetchResult FetchPageWithEnd(const Text& url, const FetchOptions& options) {
     return result;
   }
   const auto start = Clock::now();
-  const CURLcode code = curl_easy_perform(handle.get());
+  const CURLcode code = Perform(handle.get(), options.cancel);
   result.end = EndOf(code, handle.get(), sink, options, Clock::now() - start);
   result.body = std::move(sink.body);
   return result;

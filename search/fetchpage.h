@@ -8,6 +8,8 @@
 
 namespace qingyou {
 
+class FetchCancel;
+
 // Limits that keep a bad server from holding a search forever or exhausting
 // memory.
 // When one is hit, the fetch ends with the bytes received so far.
@@ -22,6 +24,9 @@ struct FetchOptions {
   // PEM file of the certificate authorities to trust for HTTPS; empty means
   // the system's store.
   std::string caFile;
+  // When set, cancelling it from another thread ends the fetch within a few
+  // milliseconds with the bytes received so far. Must outlive the fetch.
+  FetchCancel* cancel = nullptr;
 };
 
 // One HTTP/1.0 GET of `url`, taken literally; the body whatever the status,
@@ -56,6 +61,7 @@ enum class FetchEnd {
   TooManyRedirects,  // more than maxRedirects redirects
   RedirectRefused,   // a redirect to a scheme other than http or https
   ReadFailed,        // the connection broke or the body ended short
+  Cancelled,         // the options' cancel token was cancelled
   Failed,            // any other error
 };
 

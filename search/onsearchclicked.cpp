@@ -8,6 +8,11 @@
 namespace qingyou {
 
 void OnSearchClicked(const Text& keyword, ResultList& list, const SongSite& site) {
+  OnSearchClicked(keyword, list, site, FetchOptions{});
+}
+
+void OnSearchClicked(const Text& keyword, ResultList& list, const SongSite& site,
+                     const FetchOptions& options) {
   // Emptied first, so that a search that fails or finds nothing leaves no
   // line of the previous one behind.
   list.ClearItems();
@@ -17,7 +22,9 @@ void OnSearchClicked(const Text& keyword, ResultList& list, const SongSite& site
   // empty box, on the other hand, is a search for the empty key.
   if (encoded.empty() && !keyword.empty()) return;
   const Text url = TextConcat(SearchBaseUrl(site), encoded, "&kind=1");
-  ListSearchResults(FetchPage(url), site, list);
+  FetchResult fetched = FetchPageWithEnd(url, options);
+  if (fetched.end == FetchEnd::Cancelled) return;
+  ListSearchResults(fetched.body, site, list);
 }
 
 }  // namespace qingyou

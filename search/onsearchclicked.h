@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/fetchpage.h"
 #include "search/resultlist.h"
 #include "search/songsite.h"
 #include "text/text.h"
@@ -12,5 +13,9 @@ namespace qingyou {
 // nothing; a failed search leaves the list empty or short.
 void OnSearchClicked(const Text& keyword, ResultList& list,
                      const SongSite& site = DefaultSongSite());
+// The same with the fetch's limits and cancel token; a search whose fetch is
+// cancelled adds no line at all.
+void OnSearchClicked(const Text& keyword, ResultList& list, const SongSite& site,
+                     const FetchOptions& options);
 
 }  // namespace qingyou
