@@ -30,8 +30,15 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
     options_.makeStrip = [](QWidget* parent) { return CreateBrowserStrip(parent); };
   }
   if (!options_.search) {
-    options_.search = [site = options_.site](const Text& keyword, ResultList& list) {
-      OnSearchClicked(keyword, list, site);
+    searches_ = std::make_unique<SearchRunner>(
+        [site = options_.site](const Text& keyword, ResultList& list, FetchCancel& cancel) {
+          FetchOptions fetch;
+          fetch.cancel = &cancel;
+          OnSearchClicked(keyword, list, site, fetch);
+        });
+    connect(searches_.get(), &SearchRunner::busyChanged, this, &Shell::ShowBusy);
+    options_.search = [runner = searches_.get()](const Text& keyword, ResultList& list) {
+      runner->Start(keyword, list);
     };
   }
   // The program ends by its own rule (Forget), not when the last visible
@@ -40,6 +47,9 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
 }
 
 Shell::~Shell() {
+  // Its lines would go to a list that is about to go; the runner itself
+  // waits for its threads when it goes, after the windows.
+  if (searches_) searches_->Cancel();
   closingAll_ = true;
   for (ShellWindow* window : windows_) delete window;
 }
@@ -108,6 +118,8 @@ void Shell::Forget(WindowId id, const ShellWindow* window) {
   // A window already closed, or one that replaced it, is not this one.
   if (windows_[Slot(id)] != window) return;
   windows_[Slot(id)] = nullptr;
+  // Nobody is left to read the lines of a search still running.
+  if (id == WindowId::Main && searches_) searches_->Cancel();
   if (closingAll_ || !loopRunning_ || AnyWindowOpen()) return;
   QCoreApplication::exit(0);
 }
@@ -118,6 +130,18 @@ int Shell::Run() {
   const int code = QApplication::exec();
   loopRunning_ = false;
   return code;
+}
+
+void Shell::ShowBusy(bool busy) const {
+  MainWindow* main = Main();
+  if (main == nullptr) return;
+  // The busy arrow, not the wait cursor: the window still takes input, and
+  // a click on 搜索 replaces the search.
+  if (busy) {
+    main->setCursor(Qt::BusyCursor);
+  } else {
+    main->unsetCursor();
+  }
 }
 
 bool Shell::Open(PlayerWindowKind kind) {

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "app/mainwindow.h"
+#include "app/searchrunner.h"
 #include "app/stripfactory.h"
 #include "playback/playerwindows.h"
 #include "search/songsite.h"
@@ -21,7 +23,8 @@ struct ShellOptions {
   SongSite site = DefaultSongSite();
   // Empty: CreateBrowserStrip, the web engine loaded on first use.
   StripFactory makeStrip;
-  // Empty: OnSearchClicked against `site`.
+  // Empty: OnSearchClicked against `site`, run on a worker thread (see
+  // Searches), with the busy cursor over the main window while it runs.
   MainWindow::SearchHandler search;
 };
 
@@ -56,6 +59,10 @@ class Shell final : public QObject, public PlayerWindows {
   // at once with 0 when no window is open. The loop's exit code.
   int Run();
 
+  // The runner of the default search; nullptr when ShellOptions::search was
+  // given. Closing the main window cancels its search.
+  [[nodiscard]] SearchRunner* Searches() const { return searches_.get(); }
+
   bool Open(PlayerWindowKind kind) override;
   bool SetStripAddress(PlayerWindowKind kind, const Text& url) override;
 
@@ -63,7 +70,10 @@ class Shell final : public QObject, public PlayerWindows {
   [[nodiscard]] ShellWindow* Create(WindowId id);
   void Forget(WindowId id, const ShellWindow* window);
 
+  void ShowBusy(bool busy) const;
+
   ShellOptions options_;
+  std::unique_ptr<SearchRunner> searches_;
   std::array<ShellWindow*, 3> windows_{};
   bool loopRunning_ = false;
   bool closingAll_ = false;

@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +27,15 @@ constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows N
 
 // The process-wide client: libcurl's global state and a share object that
 // lets fetches reuse DNS answers (never connections). It lives from the first
-// fetch to the end of the program.
+// fetch to the end of the program. Fetches may run on several threads at once
+// (a search being cancelled while the next one starts).
 class HttpClient {
  public:
   // Null when libcurl cannot be set up; the next fetch tries again.
   static HttpClient* Get() {
+    static std::mutex mutex;
     static std::unique_ptr<HttpClient> client;
+    const std::lock_guard lock(mutex);
     if (!client) client = Create();
     return client.get();
   }
@@ -50,15 +55,34 @@ class HttpClient {
   static std::unique_ptr<HttpClient> Create() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     CurlShareHandle share(curl_share_init());
-    if (!share ||
-        curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
-      share.reset();
-      curl_global_cleanup();
-      return nullptr;
+    std::unique_ptr<HttpClient> client(new HttpClient(std::move(share)));
+    CURLSH* handle = client->share_.get();
+    if (handle == nullptr ||
+        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare) != CURLSHE_OK ||
+        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare) != CURLSHE_OK ||
+        curl_share_setopt(handle, CURLSHOPT_USERDATA, static_cast<void*>(client.get())) !=
+            CURLSHE_OK ||
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      return nullptr;  // the client's destructor cleans up libcurl
     }
-    return std::unique_ptr<HttpClient>(new HttpClient(std::move(share)));
+    return client;
   }
 
+  // libcurl may hold the lock of one kind of data while it takes another's,
+  // so each kind has its own.
+  std::mutex& MutexFor(curl_lock_data data) {
+    const auto index = static_cast<std::size_t>(data);
+    return locks_[index < locks_.size() ? index : 0];
+  }
+  static void LockShare(CURL* /*handle*/, curl_lock_data data, curl_lock_access /*access*/,
+                        void* user) {
+    static_cast<HttpClient*>(user)->MutexFor(data).lock();
+  }
+  static void UnlockShare(CURL* /*handle*/, curl_lock_data data, void* user) {
+    static_cast<HttpClient*>(user)->MutexFor(data).unlock();
+  }
+
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
   CurlShareHandle share_;
 };
 

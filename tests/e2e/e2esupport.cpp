@@ -41,7 +41,7 @@ QPoint InWindow(QWidget& widget, QPoint point) {
 
 }  // namespace
 
-void SearchFor(MainWindow& window, const QString& keyword) {
+void StartSearchFor(MainWindow& window, const QString& keyword) {
   QLineEdit& box = *window.KeywordBox();
   box.setFocus();
   box.clear();
@@ -49,6 +49,15 @@ void SearchFor(MainWindow& window, const QString& keyword) {
   typed.setCommitString(keyword);
   QApplication::sendEvent(&box, &typed);
   ClickThroughWindow(*window.SearchButton());
+}
+
+bool ShowsBusyCursor(const MainWindow& window) {
+  return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::BusyCursor;
+}
+
+bool SearchFor(MainWindow& window, const QString& keyword, int timeoutMs) {
+  StartSearchFor(window, keyword);
+  return WaitUntil([&window] { return !ShowsBusyCursor(window); }, timeoutMs);
 }
 
 void DoubleClickLine(MainWindow& window, int row) {

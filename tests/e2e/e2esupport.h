@@ -28,8 +28,16 @@ struct ExpectedLine {
 [[nodiscard]] std::vector<ExpectedLine> ExpectedLines(const std::string& keyword);
 
 // Types `keyword` into 编辑框1 (as an input method commits composed text) and
-// clicks 按钮1, as a user would.
-void SearchFor(MainWindow& window, const QString& keyword);
+// clicks 按钮1, as a user would, then waits (up to `timeoutMs`) for the search
+// to end: the busy cursor the click put over the window is gone. False when
+// it did not end in time.
+[[nodiscard]] bool SearchFor(MainWindow& window, const QString& keyword, int timeoutMs = 60000);
+
+// Types `keyword` and clicks 按钮1 without waiting for the search.
+void StartSearchFor(MainWindow& window, const QString& keyword);
+
+// Whether the main window shows the busy cursor of a running search.
+[[nodiscard]] bool ShowsBusyCursor(const MainWindow& window);
 
 // Double-clicks line `row` of the main window's result list through the
 // window, so that the press selects the line before the double-click.

@@ -85,7 +85,7 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(keyword);
   ASSERT_GE(expected.size(), 2U) << "the golden file should hold several lines for " << keyword;
 
-  testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword));
+  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
   ResultListView& list = *shell_->Main()->List();
   ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
   for (int i = 0; i < list.ItemCount(); ++i) {
@@ -143,7 +143,7 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
 TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 3U);
-  testing::SearchFor(*shell_->Main(), QStringLiteral("月亮"));
+  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QStringLiteral("月亮")));
   ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
 
   testing::DoubleClickLine(*shell_->Main(), 0);
@@ -179,7 +179,7 @@ TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
 TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensANewOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 2U);
-  testing::SearchFor(*shell_->Main(), QStringLiteral("月亮"));
+  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QStringLiteral("月亮")));
   ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
 
   testing::DoubleClickLine(*shell_->Main(), 0);

@@ -47,7 +47,7 @@ int Run(const QDir& out) {
   Shell& shell = session.Windows();
   MainWindow& main = *shell.Main();
 
-  testing::SearchFor(main, QStringLiteral("月亮"));
+  if (!testing::SearchFor(main, QStringLiteral("月亮"))) return 1;
   if (main.List()->ItemCount() == 0) {
     std::fprintf(stderr, "the search found nothing\n");
     return 1;
@@ -71,7 +71,7 @@ int Run(const QDir& out) {
 
   // An empty keyword lists the whole catalogue: more lines than one column
   // holds, so the list continues in the next column and scrolls sideways.
-  testing::SearchFor(main, QString());
+  if (!testing::SearchFor(main, QString())) return 1;
   if (main.List()->ItemCount() <= 20) {
     std::fprintf(stderr, "the empty search listed too few songs to fill a column\n");
     return 1;

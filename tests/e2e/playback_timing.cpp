@@ -103,7 +103,7 @@ int Run() {
   Shell& shell = session.Windows();
 
   MainWindow& main = *shell.Main();
-  testing::SearchFor(main, QStringLiteral("月亮"));
+  if (!testing::SearchFor(main, QStringLiteral("月亮"))) return 1;
   if (main.List()->ItemCount() < 2) {
     std::fprintf(stderr, "the search found fewer than two songs\n");
     return 1;
