@@ -1,0 +1,356 @@
+#include "app/searchrunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/messageboxes.h"
+#include "app/resultlistview.h"
+#include "app/shell.h"
+#include "apptestsupport.h"
+#include "search/vectorresultlist.h"
+#include "tests/search/scopedenv.h"
+#include "tests/search/scriptedserver.h"
+#include "tests/support/modalbox.h"
+#include "tests/support/waituntil.h"
+#include "text/allocator.h"
+#include "text/codepage.h"
+
+namespace qingyou {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::Connection;
+using testing::ScriptedServer;
+using testing::WaitUntil;
+
+constexpr int kSearchLimitMs = 20'000;
+
+// The key of a search request: what stands between "key=" and "&", with
+// its percent escapes undone (the program escapes every byte).
+std::string KeyOf(const std::string& request) {
+  const std::size_t from = request.find("key=");
+  if (from == std::string::npos) return {};
+  const std::string escaped = request.substr(from + 4, request.find('&', from) - from - 4);
+  std::string key;
+  for (std::size_t at = 0; at < escaped.size(); ++at) {
+    if (escaped[at] == '%' && at + 2 < escaped.size()) {
+      key += static_cast<char>(std::stoi(escaped.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      key += escaped[at];
+    }
+  }
+  return key;
+}
+
+// A result page for `key` listing `count` songs titled "<key> song <i>",
+// with ids 100 + i.
+std::string PageFor(const std::string& origin, const std::string& key, int count) {
+  std::string page = "<html><body><table>";
+  for (int i = 1; i <= count; ++i) {
+    page += "<tr><td class=\"ser_list_name\"><a href=\"" + origin + "/" + std::to_string(100 + i) +
+            ".html\" title=\"" + key + " song " + std::to_string(i) +
+            "\" target=\"_blank\">x</a></td></tr>";
+  }
+  return page + "</table></body></html>";
+}
+
+std::string Head(std::size_t length) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+         std::to_string(length) + "\r\n\r\n";
+}
+
+// Sends `response` in `pieces` parts spread over `span`; false once the
+// client has gone.
+bool Drip(Connection& connection, const std::string& response, int pieces,
+          std::chrono::milliseconds span) {
+  const std::size_t step =
+      (response.size() + static_cast<std::size_t>(pieces) - 1) / static_cast<std::size_t>(pieces);
+  for (std::size_t at = 0; at < response.size(); at += step) {
+    if (!connection.Send(std::string_view(response).substr(at, step))) return false;
+    std::this_thread::sleep_for(span / pieces);
+  }
+  return true;
+}
+
+// The expected lines of a search for `key` that lists `count` songs.
+std::vector<std::string> LinesFor(const std::string& key, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    lines.push_back(std::to_string(i) + "     " + key + " song " + std::to_string(i));
+  }
+  return lines;
+}
+
+std::vector<std::string> Lines(const ResultListView& list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.ItemCount(); ++i) lines.push_back(list.ItemText(i).str());
+  return lines;
+}
+
+bool ShowsBusyCursor(const QWidget& window) {
+  return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::BusyCursor;
+}
+
+// A song site on loopback whose search page `answer` serves, one connection
+// at a time, given the request's key and the site's origin.
+class SearchSite {
+ public:
+  using Answer = std::function<void(Connection& connection, const std::string& key,
+                                    const std::string& origin)>;
+
+  explicit SearchSite(Answer answer)
+      : answer_(std::move(answer)), server_([this](Connection& connection) {
+          answer_(connection, KeyOf(connection.request()), server_.Origin());
+        }) {}
+
+  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
+  [[nodiscard]] std::size_t RequestCount() const { return server_.Requests().size(); }
+
+ private:
+  Answer answer_;
+  ScriptedServer server_;
+};
+
+// A shell whose search goes to a loopback site.
+class AsyncSearchTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    shell_.reset();
+    testing::ProcessDeferredDeletes();
+  }
+
+  MainWindow* Open(const SearchSite& site) {
+    ShellOptions options;
+    options.site = SongSite{Text::FromBytes(site.Origin())};
+    options.makeStrip = testing::FakeStripFactory();
+    shell_ = std::make_unique<Shell>(options);
+    EXPECT_TRUE(shell_->OpenWindow(WindowId::Main));
+    MainWindow* main = shell_->Main();
+    if (main != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+    }
+    return main;
+  }
+
+  static void Click(MainWindow& main, const QString& keyword) {
+    main.KeywordBox()->setText(keyword);
+    QTest::mouseClick(main.SearchButton(), Qt::LeftButton);
+  }
+
+  static bool WaitForSearchEnd(const MainWindow& main) {
+    return WaitUntil([&main] { return !ShowsBusyCursor(main); }, kSearchLimitMs);
+  }
+
+  testing::ProxylessEnvironment proxyless_;
+  std::unique_ptr<Shell> shell_;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST_F(AsyncSearchTest, WhileTheAnswerDripsTheWindowTicksRepaintsAndShowsTheBusyCursor) {
+  const SearchSite site(
+      [](Connection& connection, const std::string& key, const std::string& origin) {
+        const std::string page = PageFor(origin, key, 3);
+        (void)Drip(connection, Head(page.size()) + page, 40, 2s);
+      });
+  MainWindow* main = Open(site);
+  ASSERT_NE(main, nullptr);
+  ASSERT_FALSE(ShowsBusyCursor(*main));
+
+  PaintCounter counter(main);
+  Clock::duration largestGap{};
+  Clock::time_point last = Clock::now();
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    largestGap = std::max(largestGap, now - last);
+    last = now;
+    main->update();
+  });
+  tick.start(10);
+
+  Click(*main, QStringLiteral("drip"));
+  EXPECT_TRUE(ShowsBusyCursor(*main));
+  EXPECT_EQ(main->List()->ItemCount(), 0);
+  const int paintsAtClick = counter.paints;
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  tick.stop();
+
+  EXPECT_LT(largestGap, 50ms);
+  // The drip takes two seconds; a window that repaints does so many times.
+  EXPECT_GT(counter.paints - paintsAtClick, 10);
+  EXPECT_EQ(Lines(*main->List()), LinesFor("drip", 3));
+  EXPECT_EQ(main->List()->GetItemValue(0), 101);
+  EXPECT_EQ(main->List()->CurrentIndex(), -1);
+}
+
+// Waits for `flag` with a deadline, serving events meanwhile.
+bool Eventually(const std::atomic<bool>& flag) {
+  return WaitUntil([&flag] { return flag.load(); }, kSearchLimitMs);
+}
+
+TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer) {
+  std::atomic<bool> firstClosed{false};
+  const SearchSite site(
+      [&](Connection& connection, const std::string& key, const std::string& origin) {
+        if (key == "first") {
+          // Half a page, then nothing: only a cancel ends this transfer soon.
+          const std::string page = PageFor(origin, key, 5);
+          connection.Send(Head(page.size()) + page.substr(0, page.size() / 2));
+          firstClosed = connection.WaitForPeerClose(std::chrono::milliseconds(kSearchLimitMs));
+          return;
+        }
+        const std::string page = PageFor(origin, key, 2);
+        connection.Send(Head(page.size()) + page);
+      });
+  MainWindow* main = Open(site);
+  ASSERT_NE(main, nullptr);
+
+  Click(*main, QStringLiteral("first"));
+  ASSERT_TRUE(WaitUntil([&] { return site.RequestCount() == 1; }, kSearchLimitMs));
+  Click(*main, QStringLiteral("second"));
+  EXPECT_TRUE(ShowsBusyCursor(*main));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+
+  EXPECT_EQ(Lines(*main->List()), LinesFor("second", 2));
+  EXPECT_TRUE(Eventually(firstClosed));
+  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 0; }, kSearchLimitMs));
+}
+
+// Each search lists as many songs as the digit in its key plus one, so lines
+// of an earlier search, or numbers that go on from one, would show.
+TEST_F(AsyncSearchTest, TenQuickClicksListExactlyTheLastSearchNumberedFromOne) {
+  const SearchSite site(
+      [](Connection& connection, const std::string& key, const std::string& origin) {
+        const int count = key.empty() ? 1 : key.back() - '0' + 1;
+        const std::string page = PageFor(origin, key, count);
+        (void)Drip(connection, Head(page.size()) + page, 5, 100ms);
+      });
+  MainWindow* main = Open(site);
+  ASSERT_NE(main, nullptr);
+
+  for (int i = 0; i < 10; ++i) Click(*main, QStringLiteral("k%1").arg(i));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
+  // Lines that came late from a replaced search would land after this.
+  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 0; }, kSearchLimitMs));
+  EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
+}
+
+TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
+  // A site that closes every connection without a word.
+  const SearchSite site([](Connection&, const std::string&, const std::string&) {});
+  MainWindow* main = Open(site);
+  ASSERT_NE(main, nullptr);
+  main->List()->AddItem(Text("from before"), 1);
+  Click(*main, QStringLiteral("x"));
+  EXPECT_EQ(main->List()->ItemCount(), 0);
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(main->List()->ItemCount(), 0);
+  EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<void(MainWindow&)> close;
+};
+
+// The program ends at once when the main window closes and no player window
+// is open; a search that never gets an answer must not hold it up.
+TEST_F(AsyncSearchTest, ClosingTheMainWindowDuringASearchEndsTheProgramAndTheTransfer) {
+  const CloseCase cases[] = {
+      {"Esc", [](MainWindow& main) { QTest::keyClick(&main, Qt::Key_Escape); }},
+      {"window manager", [](MainWindow& main) { main.close(); }},
+  };
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> peerClosed{false};
+    const SearchSite site([&](Connection& connection, const std::string&, const std::string&) {
+      peerClosed = connection.WaitForPeerClose(std::chrono::milliseconds(kSearchLimitMs));
+    });
+    MainWindow* main = Open(site);
+    ASSERT_NE(main, nullptr);
+    Click(*main, QStringLiteral("never"));
+    ASSERT_TRUE(WaitUntil([&] { return site.RequestCount() == 1; }, kSearchLimitMs));
+
+    const auto closing = Clock::now();
+    QTimer::singleShot(0, main, [main, &c] { c.close(*main); });
+    // A deadline far below the fetch's own limits: only the cancel ends the
+    // loop this soon.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    giveUp.start(5000);
+    EXPECT_EQ(shell_->Run(), 0);
+    giveUp.stop();
+    EXPECT_FALSE(shell_->IsOpen(WindowId::Main));
+    EXPECT_FALSE(shell_->Searches()->Busy());
+    // The shell waits for the search thread as it goes; without the cancel
+    // that would take until the fetch's own limits, half a minute.
+    shell_.reset();
+    EXPECT_LT(Clock::now() - closing, 5s);
+    EXPECT_TRUE(Eventually(peerClosed));
+  }
+}
+
+// Memory exhausted in the middle of a search: the box is the GUI thread's,
+// whether it is in the event loop or waiting for the search thread to end.
+TEST(SearchRunnerDeathTest, AFatalErrorOnTheSearchThreadShowsTheBoxThenEndsWithMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool waitInDestructor;
+  };
+  for (const Case c : {Case{"event loop", false}, Case{"runner going away", true}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          InstallRuntimeErrorBox();
+          const testing::ModalBoxDismisser dismisser([](const testing::SeenBox& seen) {
+            std::fprintf(stderr, "box up: caption %d gui thread %d text %s\n",
+                         seen.caption == QStringLiteral("错误"),
+                         QThread::currentThread() == qApp->thread(), qUtf8Printable(seen.text));
+          });
+          auto runner = std::make_unique<SearchRunner>(
+              [](const Text&, ResultList&, FetchCancel&) { RaiseOutOfMemory(4096); });
+          VectorResultList list;
+          runner->Start(Text("x"), list);
+          if (c.waitInDestructor) runner.reset();
+          (void)WaitUntil([] { return false; }, kSearchLimitMs);
+        },
+        ::testing::ExitedWithCode(255),
+        "box up: caption 1 gui thread 1 text 运行时出错!\n\n错误信息：分配 4096 字节内存失败!");
+  }
+}
+
+}  // namespace
+}  // namespace qingyou
