@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/messageboxes.h"
 #include "search/vectorresultlist.h"
@@ -16,11 +17,11 @@ namespace qingyou {
 struct SearchRunner::Job {
   FetchCancel cancel;
   std::thread thread;
-  bool ended = false;  // guarded by the runner's mutex
-};
-
-struct SearchRunner::Lines {
-  VectorResultList list;
+  // Written by the worker under the runner's mutex; read by the GUI thread
+  // once it has joined the worker.
+  VectorResultList lines;
+  bool posted = false;  // its lines are in, the GUI thread has been told
+  bool ended = false;   // it touches the runner no more
 };
 
 SearchRunner::SearchRunner(Work work, QObject* parent) : QObject(parent), work_(std::move(work)) {}
@@ -42,16 +43,21 @@ void SearchRunner::Start(const Text& keyword, ResultList& list) {
   jobs_.push_back(std::move(job));
   latest_ = started;
   started->thread = std::thread([this, started, keyword, work = work_] {
-    auto lines = std::make_shared<Lines>();
+    VectorResultList lines;
     try {
-      work(keyword, lines->list, started->cancel);
+      work(keyword, lines, started->cancel);
     } catch (const std::bad_alloc&) {
       RaiseRuntimeError(kErrorOutOfMemory, Text());
     }
-    // Posted before the job counts as ended: a runner that is going away
-    // waits for `ended`, and its pending calls go with it.
-    QMetaObject::invokeMethod(
-        this, [this, started, lines] { Finish(started, *lines); }, Qt::QueuedConnection);
+    {
+      const std::lock_guard lock(mutex_);
+      started->lines = std::move(lines);
+      started->posted = true;
+    }
+    // By name, so that nothing made on this thread travels with the call:
+    // the lines go through the mutex and the join, which ThreadSanitizer
+    // sees, not through the toolkit's event queue, which it cannot see.
+    QMetaObject::invokeMethod(this, "CollectEnded", Qt::QueuedConnection);
     {
       const std::lock_guard lock(mutex_);
       started->ended = true;
@@ -69,24 +75,29 @@ void SearchRunner::Cancel() {
   emit busyChanged(false);
 }
 
-void SearchRunner::Finish(Job* job, Lines& lines) {
-  const bool latest = job == latest_;
-  Join(job);
-  if (!latest) return;
-  latest_ = nullptr;
-  ResultList* target = std::exchange(target_, nullptr);
-  for (const VectorResultList::Item& item : lines.list.items()) {
-    target->AddItem(item.display, item.value);
+void SearchRunner::CollectEnded() {
+  std::vector<Job*> posted;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const auto& job : jobs_) {
+      if (job->posted) posted.push_back(job.get());
+    }
   }
-  emit busyChanged(false);
-  emit filled();
-}
-
-void SearchRunner::Join(Job* job) {
-  // The worker posted its lines just before it ended; joining waits for the
-  // last few instructions at most.
-  job->thread.join();
-  jobs_.remove_if([job](const std::unique_ptr<Job>& held) { return held.get() == job; });
+  for (Job* job : posted) {
+    // The worker is past its last use of the lines; the join waits for its
+    // last few instructions at most.
+    job->thread.join();
+    if (job == latest_) {
+      latest_ = nullptr;
+      ResultList* target = std::exchange(target_, nullptr);
+      for (const VectorResultList::Item& item : job->lines.items()) {
+        target->AddItem(item.display, item.value);
+      }
+      emit busyChanged(false);
+      emit filled();
+    }
+    jobs_.remove_if([job](const std::unique_ptr<Job>& held) { return held.get() == job; });
+  }
 }
 
 void SearchRunner::WaitForAll() {

@@ -52,10 +52,10 @@ class SearchRunner final : public QObject {
 
  private:
   struct Job;
-  struct Lines;
 
-  void Finish(Job* job, Lines& lines);
-  void Join(Job* job);
+  // Takes in the lines of every search whose worker has posted them; only
+  // the latest search's reach its list.
+  Q_INVOKABLE void CollectEnded();
   void WaitForAll();
 
   Work work_;

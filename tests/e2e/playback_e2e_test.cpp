@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/floatingplayerwindow.h"
@@ -17,6 +24,7 @@
 #include "app/mainwindow.h"
 #include "app/playerwindow.h"
 #include "app/resultlistview.h"
+#include "app/searchrunner.h"
 #include "app/shell.h"
 #include "app/strip/browserstrip.h"
 #include "playback/displaymode.h"
@@ -216,6 +224,105 @@ TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensA
   EXPECT_EQ(strip.Address().toString().toStdString(), PlayerUrl(expected[1].value));
   EXPECT_TRUE(WaitAudible(strip, Clock::now()).has_value());
   EXPECT_EQ(strip.LoadsStarted(), 1) << "a new window's strip starts blank and loads once";
+}
+
+// Passes the site's search page on slowly: the whole page, its links made to
+// point here, dripped over `span`.
+class SlowRelay {
+ public:
+  SlowRelay(const QString& siteOrigin, std::chrono::milliseconds span) {
+    server_.Get("/sfc.aspx", [this, siteOrigin, span](const httplib::Request& request,
+                                                      httplib::Response& response) {
+      const QUrl site(siteOrigin);
+      httplib::Client client(site.host().toStdString(), site.port());
+      const auto answer = client.Get(request.target);
+      std::string page = answer ? answer->body : std::string();
+      const std::string from = siteOrigin.toStdString();
+      for (std::size_t at = page.find(from); at != std::string::npos;
+           at = page.find(from, at + origin_.size())) {
+        page.replace(at, from.size(), origin_);
+      }
+      const std::size_t size = page.size();
+      response.set_content_provider(
+          size, "text/html; charset=utf-8",
+          [page = std::move(page), span](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            constexpr int kPieces = 40;
+            const std::size_t step = page.size() / kPieces + 1;
+            std::this_thread::sleep_for(span / kPieces);
+            sink.write(page.data() + offset, std::min(step, page.size() - offset));
+            return true;
+          });
+    });
+    const int port = server_.bind_to_any_port("127.0.0.1");
+    origin_ = "http://127.0.0.1:" + std::to_string(port);
+    // Bound and listening already: a search made before the thread runs
+    // waits in the queue.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  SlowRelay(const SlowRelay&) = delete;
+  SlowRelay& operator=(const SlowRelay&) = delete;
+  ~SlowRelay() {
+    server_.stop();
+    thread_.join();
+  }
+  [[nodiscard]] const std::string& Origin() const { return origin_; }
+
+ private:
+  httplib::Server server_;
+  std::string origin_;
+  std::thread thread_;
+};
+
+// The search off the window's thread, on a real display: while a page takes
+// seconds to come, the window's timer keeps its beat and typed keys show on
+// screen; then the list holds the page's songs.
+TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(songs_, "月亮");
+  ASSERT_GE(expected.size(), 2U);
+  const SlowRelay relay(site_.Origin(), std::chrono::seconds(4));
+  ShellOptions options;
+  options.site = SongSite{Utf8ToGbk(relay.Origin())};
+  shell_ = std::make_unique<Shell>(std::move(options));
+  ASSERT_TRUE(shell_->OpenWindow(WindowId::Main));
+  MainWindow& main = *shell_->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  Clock::duration largestGap{};
+  Clock::time_point last = Clock::now();
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    largestGap = std::max(largestGap, Clock::now() - last);
+    last = Clock::now();
+  });
+  tick.start(10);
+
+  testing::StartSearchFor(main, QStringLiteral("月亮"));
+  ASSERT_TRUE(testing::ShowsBusyCursor(main));
+  // What the X server shows of the keyword box, before and after keys typed
+  // into the window.
+  QLineEdit& box = *main.KeywordBox();
+  const auto onScreen = [&box] {
+    const QPoint at = box.mapToGlobal(QPoint(0, 0));
+    return box.screen()->grabWindow(0, at.x(), at.y(), box.width(), box.height()).toImage();
+  };
+  const QImage before = onScreen();
+  box.setFocus();
+  for (const char key : {'a', 'b', 'c'}) QTest::keyClick(main.windowHandle(), key);
+  EXPECT_EQ(box.text(), QStringLiteral("月亮abc"));
+  EXPECT_TRUE(testing::WaitUntil([&] { return onScreen() != before; }, 2000))
+      << "the typed keys never showed on screen";
+  EXPECT_TRUE(testing::ShowsBusyCursor(main)) << "the page came too soon to show anything";
+
+  ASSERT_TRUE(testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, 30000));
+  tick.stop();
+  std::printf("slow search: largest gap between 10 ms ticks %.0f ms\n", Milliseconds(largestGap));
+  EXPECT_LT(largestGap, std::chrono::milliseconds(50));
+  ResultListView& list = *main.List();
+  ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < list.ItemCount(); ++i) {
+    EXPECT_EQ(GbkToUtf8(list.ItemText(i)), expected[static_cast<std::size_t>(i)].display);
+  }
 }
 
 }  // namespace
