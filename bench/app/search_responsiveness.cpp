@@ -1,0 +1,272 @@
+// Figures for the search off the window's thread, all from one run:
+//  1. the largest gap between the beats of a 10 ms timer on the GUI thread,
+//     for an idle main window, during a search whose page drips in over ten
+//     seconds, and (the way the search used to run) during the same search
+//     run on the GUI thread itself;
+//  2. search click to lines in the list, beside a bare libcurl fetch of the
+//     same URL, alternating, medians of many rounds.
+// Run with QT_QPA_PLATFORM=offscreen; the site is a cpp-httplib server on
+// loopback.
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/mainwindow.h"
+#include "app/resultlistview.h"
+#include "app/shell.h"
+#include "bench/search/resultpage.h"
+#include "search/fetchpage.h"
+#include "search/onsearchclicked.h"
+
+namespace qingyou::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kResults = 100;
+constexpr std::chrono::milliseconds kDrip = 10s;
+constexpr int kRounds = 40;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The search page: at once on /sfc.aspx, dripped over kDrip on /slow/sfc.aspx.
+class Site {
+ public:
+  Site() {
+    const int port = server_.bind_to_any_port("127.0.0.1");
+    origin_ = "http://127.0.0.1:" + std::to_string(port);
+    page_ = std::string(MakeResultPage(kResults, origin_).view());
+    server_.Get("/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content(page_, "text/html; charset=utf-8");
+    });
+    // The same page for the slow site, whose songs are under /slow.
+    slowPage_ = std::string(MakeResultPage(kResults, origin_ + "/slow").view());
+    server_.Get("/slow/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(
+          slowPage_.size(), "text/html; charset=utf-8",
+          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            constexpr std::size_t kPieces = 100;
+            std::this_thread::sleep_for(kDrip / kPieces);
+            const std::size_t step = slowPage_.size() / kPieces + 1;
+            sink.write(slowPage_.data() + offset, std::min(step, slowPage_.size() - offset));
+            return true;
+          });
+    });
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+  ~Site() {
+    server_.stop();
+    thread_.join();
+  }
+  [[nodiscard]] const std::string& Origin() const { return origin_; }
+
+ private:
+  httplib::Server server_;
+  std::string origin_, page_, slowPage_;
+  std::thread thread_;
+};
+
+bool Busy(const MainWindow& main) {
+  return main.testAttribute(Qt::WA_SetCursor) && main.cursor().shape() == Qt::BusyCursor;
+}
+
+// Serves events, waiting for them as the program's loop does, until `done`
+// holds or the deadline passes.
+bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const QDeadlineTimer deadline(limit.count(), Qt::PreciseTimer);
+  QTimer wake;
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(2);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+std::unique_ptr<Shell> OpenShell(const std::string& origin, MainWindow::SearchHandler search = {}) {
+  ShellOptions options;
+  options.site = SongSite{Text::FromBytes(origin)};
+  options.makeStrip = [](QWidget*) -> BrowserStrip* { return nullptr; };
+  options.search = std::move(search);
+  auto shell = std::make_unique<Shell>(std::move(options));
+  if (!shell->OpenWindow(WindowId::Main)) return nullptr;
+  (void)ServeUntil([&shell] { return shell->Main()->isVisible(); }, 5s);
+  return shell;
+}
+
+// The largest gap between beats of a 10 ms timer while `run` runs (it serves
+// events itself until it is done).
+double LargestGapMs(const std::function<void()>& run) {
+  Clock::duration largest{};
+  Clock::time_point last = Clock::now();
+  QTimer beat;
+  beat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    largest = std::max(largest, now - last);
+    last = now;
+  });
+  beat.start(10);
+  last = Clock::now();
+  run();
+  largest = std::max(largest, Clock::now() - last);
+  return Ms(largest);
+}
+
+void Click(MainWindow& main) {
+  main.SearchButton()->click();
+}
+
+int Gaps(const Site& site) {
+  std::unique_ptr<Shell> shell = OpenShell(site.Origin() + "/slow");
+  if (!shell) return 1;
+  MainWindow& main = *shell->Main();
+  const double idle = LargestGapMs([] { (void)ServeUntil([] { return false; }, kDrip); });
+  bool listed = false;
+  const double worker = LargestGapMs([&] {
+    Click(main);
+    listed = ServeUntil([&] { return !Busy(main); }, kDrip + 20s) &&
+             main.List()->ItemCount() == kResults;
+  });
+  if (!listed) {
+    std::fprintf(stderr, "the dripping search did not list its songs\n");
+    return 1;
+  }
+  shell.reset();
+
+  // The handler run on the GUI thread, as before the worker.
+  shell = OpenShell(site.Origin() + "/slow", [&site](const Text& keyword, ResultList& list) {
+    OnSearchClicked(keyword, list, SongSite{Text::FromBytes(site.Origin() + "/slow")});
+  });
+  if (!shell) return 1;
+  MainWindow& blocking = *shell->Main();
+  const double onGuiThread = LargestGapMs([&] {
+    Click(blocking);
+    (void)ServeUntil([] { return false; }, 100ms);
+  });
+  std::printf("largest gap between 10 ms timer beats over %lld s:\n",
+              static_cast<long long>(kDrip.count() / 1000));
+  std::printf("  idle main window                      %8.1f ms\n", idle);
+  std::printf("  dripping search (worker thread)       %8.1f ms\n", worker);
+  std::printf("  same search run on the GUI thread     %8.1f ms\n", onGuiThread);
+  return 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// One bare GET with a fresh easy handle, as short as libcurl allows.
+bool BareFetch(const std::string& url, std::size_t expected) {
+  CURL* handle = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  return code == CURLE_OK && body.size() == expected;
+}
+
+int ClickToList(const Site& site) {
+  std::unique_ptr<Shell> shell = OpenShell(site.Origin());
+  // The handler run on the GUI thread, as before the worker.
+  std::unique_ptr<Shell> blockingShell =
+      OpenShell(site.Origin(), [&site](const Text& keyword, ResultList& list) {
+        OnSearchClicked(keyword, list, SongSite{Text::FromBytes(site.Origin())});
+      });
+  if (!shell || !blockingShell) return 1;
+  MainWindow& main = *shell->Main();
+  MainWindow& blocking = *blockingShell->Main();
+  main.KeywordBox()->setText(QStringLiteral("晴天"));
+  blocking.KeywordBox()->setText(QStringLiteral("晴天"));
+  const std::string url = site.Origin() + "/sfc.aspx?key=%E6%99%B4%E5%A4%A9&kind=1";
+  const std::size_t size = MakeResultPage(kResults, site.Origin()).size();
+
+  std::vector<double> program, bare, fetchOnly, onGuiThread;
+  for (int round = 0; round < kRounds; ++round) {
+    auto start = Clock::now();
+    Click(main);
+    if (!ServeUntil([&] { return !Busy(main); }, 10s) || main.List()->ItemCount() != kResults) {
+      std::fprintf(stderr, "a search did not list its songs\n");
+      return 1;
+    }
+    program.push_back(Ms(Clock::now() - start));
+    start = Clock::now();
+    if (!BareFetch(url, size)) {
+      std::fprintf(stderr, "the bare fetch failed\n");
+      return 1;
+    }
+    bare.push_back(Ms(Clock::now() - start));
+    start = Clock::now();
+    if (FetchPage(Text::FromBytes(url)).size() != size) {
+      std::fprintf(stderr, "the program's fetch failed\n");
+      return 1;
+    }
+    fetchOnly.push_back(Ms(Clock::now() - start));
+    start = Clock::now();
+    Click(blocking);
+    // Drawn by the next pass of the loop, as with the worker.
+    QCoreApplication::processEvents();
+    if (blocking.List()->ItemCount() != kResults) {
+      std::fprintf(stderr, "a search on the GUI thread did not list its songs\n");
+      return 1;
+    }
+    onGuiThread.push_back(Ms(Clock::now() - start));
+  }
+  const double p = Median(program);
+  const double b = Median(bare);
+  const double f = Median(fetchOnly);
+  std::printf(
+      "search click to %d lines in the list vs a bare libcurl GET of the page "
+      "(%zu bytes), medians of %d rounds:\n",
+      kResults, size, kRounds);
+  std::printf("  program %.3f ms, bare fetch %.3f ms, ratio %.2fx\n", p, b, p / b);
+  std::printf("  (the program's FetchPage alone, on this thread: %.3f ms, %.2fx the bare fetch)\n",
+              f, f / b);
+  const double g = Median(onGuiThread);
+  std::printf("  (the same search run on the GUI thread: %.3f ms, %.2fx the bare fetch)\n", g,
+              g / b);
+  return 0;
+}
+
+}  // namespace
+}  // namespace qingyou::bench
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const qingyou::bench::Site site;
+  int status = qingyou::bench::ClickToList(site);
+  if (status == 0) status = qingyou::bench::Gaps(site);
+  curl_global_cleanup();
+  return status;
+}
