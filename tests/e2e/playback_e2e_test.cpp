@@ -277,7 +277,7 @@ class SlowRelay {
 // seconds to come, the window's timer keeps its beat and typed keys show on
 // screen; then the list holds the page's songs.
 TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
-  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(songs_, "月亮");
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 2U);
   const SlowRelay relay(site_.Origin(), std::chrono::seconds(4));
   ShellOptions options;

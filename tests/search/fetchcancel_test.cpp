@@ -12,7 +12,7 @@
 #include "search/songsite.h"
 #include "search/vectorresultlist.h"
 #include "tests/search/fetchtestsupport.h"
-#include "tests/search/loopbackserver.h"
+#include "tests/search/scriptedserver.h"
 
 namespace qingyou {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::Connection;
-using testing::LoopbackServer;
+using testing::ScriptedServer;
 
 // Well past the half second a cancel may take, and well short of the limits.
 constexpr auto kPeerCloseLimit = 10s;
@@ -63,7 +63,7 @@ class FetchCancelTest : public testing::ProxylessTest,
 TEST_P(FetchCancelTest, CancelFromAnotherThreadEndsTheFetchAndClosesTheConnection) {
   const HoldCase& c = GetParam();
   std::atomic<bool> peerClosed{false};
-  LoopbackServer server([&](Connection& connection) {
+  ScriptedServer server([&](Connection& connection) {
     if (c.sendsHead) connection.Send(Head(1'000'000));
     if (c.dripsBody) {
       const auto until = Clock::now() + kPeerCloseLimit;
@@ -136,7 +136,7 @@ TEST_F(FetchCancelEdges, CancelWhileTheConnectionIsNotAnsweredEndsTheFetch) {
 }
 
 TEST_F(FetchCancelEdges, ATokenCancelledBeforehandEndsTheFetchBeforeItConnects) {
-  LoopbackServer server([](Connection& connection) { connection.Send(Head(0)); });
+  ScriptedServer server([](Connection& connection) { connection.Send(Head(0)); });
   FetchCancel cancel;
   cancel.Cancel();
   FetchOptions options = testing::TestLimits();
@@ -148,7 +148,7 @@ TEST_F(FetchCancelEdges, ATokenCancelledBeforehandEndsTheFetchBeforeItConnects) 
 }
 
 TEST_F(FetchCancelEdges, AnUncancelledTokenLeavesTheFetchAsItIs) {
-  LoopbackServer server([](Connection& connection) {
+  ScriptedServer server([](Connection& connection) {
     const std::string body = "whole page";
     connection.Send(Head(body.size()) + body);
   });
@@ -164,7 +164,7 @@ TEST_F(FetchCancelEdges, AnUncancelledTokenLeavesTheFetchAsItIs) {
 // search lists none of them, since its list is no longer wanted.
 TEST_F(FetchCancelEdges, ACancelledSearchAddsNoLineEvenWhenLinksHadArrived) {
   std::atomic<bool> linksSent{false};
-  LoopbackServer server([&](Connection& connection) {
+  ScriptedServer server([&](Connection& connection) {
     const std::string links = ResultsPage("http://127.0.0.1");
     connection.Send(Head(links.size() + 1'000'000) + links);
     linksSent = true;
