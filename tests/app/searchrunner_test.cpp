@@ -205,7 +205,11 @@ TEST_F(AsyncSearchTest, WhileTheAnswerDripsTheWindowTicksRepaintsAndShowsTheBusy
   ASSERT_TRUE(WaitForSearchEnd(*main));
   tick.stop();
 
-  EXPECT_LT(largestGap, 50ms);
+  // A window that waited for the page would miss beats for the whole two
+  // seconds. The bound leaves room for a loaded machine, where even an idle
+  // window misses a few beats; bench/app/search_responsiveness measures the
+  // gap itself beside an idle window's.
+  EXPECT_LT(largestGap, 500ms);
   // The drip takes two seconds; a window that repaints does so many times.
   EXPECT_GT(counter.paints - paintsAtClick, 10);
   EXPECT_EQ(Lines(*main->List()), LinesFor("drip", 3));

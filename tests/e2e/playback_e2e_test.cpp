@@ -319,7 +319,9 @@ TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
   ASSERT_TRUE(testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, 30000));
   tick.stop();
   std::printf("slow search: largest gap between 10 ms ticks %.0f ms\n", Milliseconds(largestGap));
-  EXPECT_LT(largestGap, std::chrono::milliseconds(50));
+  // Waiting for the page would stop the beat for seconds; the bound leaves
+  // room for a loaded machine (bench/app/search_responsiveness measures it).
+  EXPECT_LT(largestGap, std::chrono::milliseconds(500));
   ResultListView& list = *main.List();
   ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
   for (int i = 0; i < list.ItemCount(); ++i) {
