@@ -7,23 +7,29 @@
 # OWN_MAIN: the sources bring main(); otherwise gtest_main is linked.
 # HEADLESS: every run, the discovery included, goes through scripts/headless.sh
 # (a private display and sound server). ENVIRONMENT is one variable: test
-# discovery cannot pass a list of them on. NO_DISCOVERY: only the executable; the caller adds its runs with
-# qingyou_add_command_test().
-function(qingyou_add_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;HEADLESS;NO_DISCOVERY" "LABEL;PREFIX;TIMEOUT;ENVIRONMENT"
-                        "SOURCES;LIBRARIES;DEFINITIONS")
+# discovery cannot pass a list of them on. NO_DISCOVERY: only the executable;
+# the caller adds its runs with qingyou_add_command_test().
+# The checks both functions below make of their parsed arguments (arg_*),
+# and the default timeout.
+macro(_qingyou_check_test_arguments caller required)
   if(NOT arg_LABEL MATCHES "^(unit|gui|e2e)$")
-    message(FATAL_ERROR "qingyou_add_test(${target}): LABEL must be unit, gui or e2e")
+    message(FATAL_ERROR "${caller}: LABEL must be unit, gui or e2e")
   endif()
-  if(NOT arg_SOURCES)
-    message(FATAL_ERROR "qingyou_add_test(${target}): no SOURCES")
+  if(NOT arg_${required})
+    message(FATAL_ERROR "${caller}: no ${required}")
   endif()
   if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "qingyou_add_test(${target}): unknown ${arg_UNPARSED_ARGUMENTS}")
+    message(FATAL_ERROR "${caller}: unknown ${arg_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
   endif()
+endmacro()
+
+function(qingyou_add_test target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;HEADLESS;NO_DISCOVERY" "LABEL;PREFIX;TIMEOUT;ENVIRONMENT"
+                        "SOURCES;LIBRARIES;DEFINITIONS")
+  _qingyou_check_test_arguments("qingyou_add_test(${target})" SOURCES)
 
   add_executable(${target} ${arg_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -58,18 +64,7 @@ endfunction()
 # one run of a test executable with arguments. Same labels and timeout rule.
 function(qingyou_add_command_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "COMMAND;ENVIRONMENT")
-  if(NOT arg_LABEL MATCHES "^(unit|gui|e2e)$")
-    message(FATAL_ERROR "qingyou_add_command_test(${name}): LABEL must be unit, gui or e2e")
-  endif()
-  if(NOT arg_COMMAND)
-    message(FATAL_ERROR "qingyou_add_command_test(${name}): no COMMAND")
-  endif()
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "qingyou_add_command_test(${name}): unknown ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT arg_TIMEOUT)
-    set(arg_TIMEOUT 60)
-  endif()
+  _qingyou_check_test_arguments("qingyou_add_command_test(${name})" COMMAND)
   add_test(NAME ${name} COMMAND ${arg_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
   if(arg_ENVIRONMENT)
