@@ -12,8 +12,8 @@
 # The checks both functions below make of their parsed arguments (arg_*),
 # and the default timeout.
 macro(_qingyou_check_test_arguments caller required)
-  if(NOT arg_LABEL MATCHES "^(unit|gui|e2e)$")
-    message(FATAL_ERROR "${caller}: LABEL must be unit, gui or e2e")
+  if(NOT arg_LABEL MATCHES "^(unit|gui|e2e|fuzz)$")
+    message(FATAL_ERROR "${caller}: LABEL must be unit, gui, e2e or fuzz")
   endif()
   if(NOT arg_${required})
     message(FATAL_ERROR "${caller}: no ${required}")
@@ -57,11 +57,12 @@ function(qingyou_add_test target)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# qingyou_add_command_test(<name> LABEL unit|gui|e2e COMMAND <command>...
+# qingyou_add_command_test(<name> LABEL unit|gui|e2e|fuzz COMMAND <command>...
 #                          [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...])
 #
-# A test that is one command rather than a GoogleTest executable: a script, or
-# one run of a test executable with arguments. Same labels and timeout rule.
+# A test that is one command rather than a GoogleTest executable: a script,
+# one run of a test executable with arguments, or a fuzz target's run. Same
+# labels (and "fuzz") and timeout rule.
 function(qingyou_add_command_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "COMMAND;ENVIRONMENT")
   _qingyou_check_test_arguments("qingyou_add_command_test(${name})" COMMAND)
