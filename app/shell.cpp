@@ -1,12 +1,14 @@
 #include "app/shell.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QUrl>
 #include <new>
 
 #include "app/floatingplayerwindow.h"
 #include "app/gbk.h"
 #include "app/playerwindow.h"
+#include "app/resultlistview.h"
 #include "app/xpstyle.h"
 #include "playback/onresultdoubleclicked.h"
 #include "search/onsearchclicked.h"
@@ -14,6 +16,11 @@
 namespace qingyou {
 
 namespace {
+
+// Long enough for the filled list to paint before the engine takes the
+// thread for a moment.
+constexpr int kWarmAfterFillMs = 100;
+constexpr int kWarmAfterPlayerMs = 2000;
 
 std::size_t Slot(WindowId id) {
   return static_cast<std::size_t>(id);
@@ -28,6 +35,7 @@ WindowId PlayerId(PlayerWindowKind kind) {
 Shell::Shell(ShellOptions options) : options_(std::move(options)) {
   if (!options_.makeStrip) {
     options_.makeStrip = [](QWidget* parent) { return CreateBrowserStrip(parent); };
+    if (!options_.warmStrip) options_.warmStrip = &WarmBrowserStrip;
   }
   if (!options_.search) {
     searches_ = std::make_unique<SearchRunner>(
@@ -37,6 +45,11 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
           OnSearchClicked(keyword, list, site, fetch);
         });
     connect(searches_.get(), &SearchRunner::busyChanged, this, &Shell::ShowBusy);
+    // While the user reads the lines, the engine gets ready for the
+    // double-click. The list paints first.
+    connect(searches_.get(), &SearchRunner::filled, this, [this] {
+      if (Main() != nullptr && Main()->List()->ItemCount() > 0) WarmUpAfter(kWarmAfterFillMs);
+    });
     options_.search = [runner = searches_.get()](const Text& keyword, ResultList& list) {
       runner->Start(keyword, list);
     };
@@ -52,6 +65,21 @@ Shell::~Shell() {
   if (searches_) searches_->Cancel();
   closingAll_ = true;
   for (ShellWindow* window : windows_) delete window;
+  ReleaseSpareBrowserStrip();
+}
+
+void Shell::WarmUpAfter(int delayMs) {
+  if (!options_.warmStrip || warming_) return;
+  warming_ = true;
+  QTimer::singleShot(delayMs, this, &Shell::WarmStep);
+}
+
+void Shell::WarmStep() {
+  if (!closingAll_ && AnyWindowOpen() && options_.warmStrip()) {
+    QTimer::singleShot(0, this, &Shell::WarmStep);
+    return;
+  }
+  warming_ = false;
 }
 
 bool Shell::AnyWindowOpen() const {
@@ -145,7 +173,12 @@ void Shell::ShowBusy(bool busy) const {
 }
 
 bool Shell::Open(PlayerWindowKind kind) {
-  return OpenWindow(PlayerId(kind));
+  const bool wasOpen = IsOpen(PlayerId(kind));
+  if (!OpenWindow(PlayerId(kind))) return false;
+  // The new window took the spare strip; the next one gets its own once
+  // this one's page is well under way.
+  if (!wasOpen) WarmUpAfter(kWarmAfterPlayerMs);
+  return true;
 }
 
 bool Shell::SetStripAddress(PlayerWindowKind kind, const Text& url) {

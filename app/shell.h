@@ -26,6 +26,11 @@ struct ShellOptions {
   // Empty: OnSearchClicked against `site`, run on a worker thread (see
   // Searches), with the busy cursor over the main window while it runs.
   MainWindow::SearchHandler search;
+  // One step of warming the engine up; true while another is left. The
+  // default search calls it, a step per turn of the event loop, once it has
+  // put lines in the list, and again a while after a player window opened.
+  // Empty: WarmBrowserStrip when `makeStrip` is empty too, else nothing.
+  std::function<bool()> warmStrip;
 };
 
 // The program's windows: at most one of each, opened on demand, destroyed
@@ -71,12 +76,15 @@ class Shell final : public QObject, public PlayerWindows {
   void Forget(WindowId id, const ShellWindow* window);
 
   void ShowBusy(bool busy) const;
+  void WarmUpAfter(int delayMs);
+  void WarmStep();
 
   ShellOptions options_;
   std::unique_ptr<SearchRunner> searches_;
   std::array<ShellWindow*, 3> windows_{};
   bool loopRunning_ = false;
   bool closingAll_ = false;
+  bool warming_ = false;
 };
 
 }  // namespace qingyou

@@ -34,3 +34,10 @@ ctest --preset ci-asan
 cmake --preset fuzz -DQINGYOU_WERROR=ON >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz
+
+# The search and the windows' tests once more under ThreadSanitizer: the
+# search runs on worker threads. Qt itself is not instrumented; what that
+# hides is in tests/tsan.supp.
+cmake --preset ci-tsan >/dev/null
+cmake --build --preset ci-tsan
+ctest --preset ci-tsan

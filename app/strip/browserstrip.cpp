@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QSurfaceFormat>
@@ -86,14 +87,50 @@ bool EnsureSharedContext() {
   return true;
 }
 
+// Made by WarmBrowserStrip, parentless and hidden, until a window takes it.
+QPointer<BrowserStrip>& Spare() {
+  static QPointer<BrowserStrip> spare;
+  return spare;
+}
+
 }  // namespace
 
 BrowserStrip* CreateBrowserStrip(QWidget* parent) {
+  if (BrowserStrip* spare = Spare().data()) {
+    Spare().clear();
+    spare->setParent(parent);
+    // Taken out of its hiding: it shows with its new window.
+    spare->setVisible(true);
+    return spare;
+  }
   // Without a context to share the engine would crash as it starts; no strip
   // is better than no program.
   if (!EnsureSharedContext()) return nullptr;
   const CreateWebStripFunction factory = LoadFactory();
   return factory != nullptr ? factory(parent) : nullptr;
+}
+
+bool WarmBrowserStrip() {
+  if (!Spare().isNull()) return false;
+  // One step per call: the context, then the module, then the spare.
+  if (QOpenGLContext::globalShareContext() == nullptr) return EnsureSharedContext();
+  static bool moduleTried = false;
+  if (!moduleTried) {
+    moduleTried = true;
+    return LoadFactory() != nullptr;
+  }
+  const CreateWebStripFunction factory = LoadFactory();
+  if (factory == nullptr || !EnsureSharedContext()) return false;
+  if (BrowserStrip* spare = factory(nullptr)) {
+    spare->hide();
+    Spare() = spare;
+  }
+  return false;
+}
+
+void ReleaseSpareBrowserStrip() {
+  delete Spare().data();
+  Spare().clear();
 }
 
 void PrepareBrowserStrip() {

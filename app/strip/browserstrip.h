@@ -39,6 +39,20 @@ class BrowserStrip : public QWidget {
 // application's is unusable) it gives nullptr and loads no engine.
 [[nodiscard]] BrowserStrip* CreateBrowserStrip(QWidget* parent);
 
+// Starts the web engine ahead of the next strip, so that making it costs what
+// making a second one does: the OpenGL context, the module, and one spare
+// strip (profile, page and view, the engine started with them; never shown,
+// nothing loaded) that the next CreateBrowserStrip hands out instead of
+// making one. Each call does one of those steps and says whether another is
+// left, so that the caller can give the event loop a turn in between. False
+// also when the engine cannot start (no OpenGL, no module); nothing is
+// warmed then. Call ReleaseSpareBrowserStrip before the application goes.
+bool WarmBrowserStrip();
+
+// Deletes the spare strip, if any; the engine must not outlive the
+// application with a page still open.
+void ReleaseSpareBrowserStrip();
+
 // Optional, before the QApplication is constructed: has the application make
 // the shared OpenGL context as it starts, for a program that shows a strip
 // at once anyway. Others leave it to the first strip and start without that

@@ -136,10 +136,11 @@ class AsyncSearchTest : public ::testing::Test {
     testing::ProcessDeferredDeletes();
   }
 
-  MainWindow* Open(const SearchSite& site) {
+  MainWindow* Open(const SearchSite& site, std::function<bool()> warmStrip = {}) {
     ShellOptions options;
     options.site = SongSite{Text::FromBytes(site.Origin())};
     options.makeStrip = testing::FakeStripFactory();
+    options.warmStrip = std::move(warmStrip);
     shell_ = std::make_unique<Shell>(options);
     EXPECT_TRUE(shell_->OpenWindow(WindowId::Main));
     MainWindow* main = shell_->Main();
@@ -281,6 +282,48 @@ TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
   ASSERT_TRUE(WaitForSearchEnd(*main));
   EXPECT_EQ(main->List()->ItemCount(), 0);
   EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The engine warms up while the user reads the lines of a search: never at
+// start, never for a search that listed nothing, one step per turn of the
+// event loop once lines are in.
+TEST_F(AsyncSearchTest, TheEngineWarmsUpOnlyAfterASearchHasListedLines) {
+  const SearchSite site(
+      [](Connection& connection, const std::string& key, const std::string& origin) {
+        if (key == "none") {
+          const std::string page = PageFor(origin, key, 0);
+          connection.Send(Head(page.size()) + page);
+          return;
+        }
+        // Slow enough that a warm-up owed to the search before would have run
+        // long before these lines are in.
+        const std::string page = PageFor(origin, key, 2);
+        (void)Drip(connection, Head(page.size()) + page, 10, 1s);
+      });
+  int steps = 0;
+  int stepsWhenListed = -1;
+  MainWindow* main = Open(site, [&] {
+    ++steps;
+    return steps < 3;
+  });
+  ASSERT_NE(main, nullptr);
+  QObject::connect(shell_->Searches(), &SearchRunner::filled, main,
+                   [&] { stepsWhenListed = steps; });
+
+  Click(*main, QStringLiteral("none"));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(steps, 0) << "warmed at start or as a search ended without lines";
+  Click(*main, QStringLiteral("some"));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(stepsWhenListed, 0) << "warmed after a search that listed nothing";
+
+  EXPECT_TRUE(WaitUntil([&] { return steps == 3; }, kSearchLimitMs));
+  // The third step said none was left. A fourth would have been queued
+  // before this marker.
+  bool marker = false;
+  QTimer::singleShot(0, main, [&marker] { marker = true; });
+  ASSERT_TRUE(WaitUntil([&marker] { return marker; }, kSearchLimitMs));
+  EXPECT_EQ(steps, 3);
 }
 
 struct CloseCase {

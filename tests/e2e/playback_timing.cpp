@@ -1,9 +1,12 @@
 // Measures how long a double-clicked song takes to be heard: from the
-// double-click to the player page loaded, to the page reporting sound, and to
-// the first sound on the sink. "cold" is the first player window of the
-// process (the web engine starts with it), "warm" a player window made after
-// the first was closed (the engine already runs). Prints one line per
-// measurement; tests/e2e/playback_timing.sh runs it several times.
+// double-click to the player window made with its navigation started, to the
+// player page loaded, to the page reporting sound, and to the first sound on
+// the sink. With --cold the engine is never warmed up, and the first player
+// window of the process starts it ("cold"); without, the first double-click
+// comes a few seconds after the search, as a reader's would, and finds the
+// engine warmed up ("after_search"). The second player window of either, made
+// after the first was closed, is "warm". Prints one line per measurement;
+// tests/e2e/playback_timing.sh runs it several times.
 //
 // Run inside scripts/headless.sh: it needs the display and the null sink.
 
@@ -17,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/mainwindow.h"
 #include "app/playerwindow.h"
@@ -63,7 +67,7 @@ std::optional<double> ClipLeadInMs(const testing::SiteProcess& site, int songId)
 }
 
 struct Timing {
-  std::optional<double> loaded, audible, sound;
+  std::optional<double> window, loaded, audible, sound;
 };
 
 // Double-clicks `row`, then waits for the page, its sound report and the
@@ -74,6 +78,7 @@ Timing Play(Shell& shell, testing::SoundMonitor& monitor, int row) {
   testing::DoubleClickLine(*shell.Main(), row);
   Timing timing;
   if (shell.Player() == nullptr) return timing;
+  timing.window = Ms(Clock::now() - clicked);
   const BrowserStrip& strip = *shell.Player()->Strip();
   (void)testing::WaitUntil(
       [&] {
@@ -95,9 +100,11 @@ std::string Field(const std::optional<double>& ms) {
   return ms ? std::to_string(std::lround(*ms)) : std::string("none");
 }
 
-int Run() {
+int Run(bool cold) {
   testing::ToolSession session;
-  if (!session.Start()) return 1;
+  ShellOptions options;
+  if (cold) options.warmStrip = [] { return false; };
+  if (!session.Start(std::move(options))) return 1;
   testing::SiteProcess& site = session.Site();
   testing::SoundMonitor& monitor = session.Monitor();
   Shell& shell = session.Windows();
@@ -109,13 +116,17 @@ int Run() {
     return 1;
   }
 
+  // The reader's pause, in which the warm-up runs.
+  if (!cold) testing::Pause(3000);
+
   int status = 0;
-  for (const auto& [label, row] : {std::pair{"cold", 0}, std::pair{"warm", 1}}) {
+  for (const auto& [label, row] :
+       {std::pair{cold ? "cold" : "after_search", 0}, std::pair{"warm", 1}}) {
     const Timing timing = Play(shell, monitor, row);
     const std::optional<double> leadIn = ClipLeadInMs(site, main.List()->GetItemValue(row));
-    std::printf("%s loaded_ms=%s audible_ms=%s sound_ms=%s clip_lead_in_ms=%s\n", label,
-                Field(timing.loaded).c_str(), Field(timing.audible).c_str(),
-                Field(timing.sound).c_str(), Field(leadIn).c_str());
+    std::printf("%s window_ms=%s loaded_ms=%s audible_ms=%s sound_ms=%s clip_lead_in_ms=%s\n",
+                label, Field(timing.window).c_str(), Field(timing.loaded).c_str(),
+                Field(timing.audible).c_str(), Field(timing.sound).c_str(), Field(leadIn).c_str());
     std::fflush(stdout);
     if (!timing.sound) status = 1;
     // Close the player and let the sink fall silent before the next song.
@@ -144,5 +155,6 @@ int Run() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return qingyou::Run();
+  const bool cold = argc > 1 && std::string(argv[1]) == "--cold";
+  return qingyou::Run(cold);
 }

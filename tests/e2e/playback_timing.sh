@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # playback_timing.sh BUILD_DIR [RUNS]
 #
-# Runs the playback timing program RUNS times (default 5), each in a fresh
-# process inside scripts/headless.sh, and prints every measurement and the
-# median of each column: milliseconds from the double-click to the player
-# page loaded, to the page reporting sound, and to the first sound recorded
-# on the null sink, cold (first player window of the process) and warm
-# (a player window made after the first one was closed).
+# Runs the playback timing program RUNS times (default 5) in each of its two
+# ways, each run in a fresh process inside scripts/headless.sh, and prints
+# every measurement and the median of each column: milliseconds from the
+# double-click to the player window made, to the player page loaded, to the
+# page reporting sound, and to the first sound recorded on the null sink;
+# cold (the engine not started), after_search (the first player window after
+# the engine warmed up while the list was read) and warm (a player window
+# made after the first one was closed, in both ways).
 set -euo pipefail
 build=${1:?usage: playback_timing.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -17,14 +19,16 @@ program="$build/tests/e2e/playback_timing"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for i in $(seq "$runs"); do
-  QT_LOGGING_RULES=qt.webenginecontext.info=false \
-    "$root/scripts/headless.sh" "$program" 2>/dev/null | sed "s/^/run=$i /" | tee -a "$out"
+  for way in --cold --warmed; do
+    QT_LOGGING_RULES=qt.webenginecontext.info=false \
+      "$root/scripts/headless.sh" "$program" "$way" 2>/dev/null | sed "s/^/run=$i /" | tee -a "$out"
+  done
 done
 
 echo
 echo "medians over $runs runs (ms from the double-click):"
-for kind in cold warm; do
-  for column in loaded_ms audible_ms sound_ms clip_lead_in_ms; do
+for kind in cold after_search warm; do
+  for column in window_ms loaded_ms audible_ms sound_ms clip_lead_in_ms; do
     grep " $kind " "$out" | sed -n "s/.*$column=\([0-9]*\).*/\1/p" | sort -n |
       awk -v k="$kind" -v c="$column" '{ v[NR] = $1 }
         END { if (NR == 0) { printf "%s %s: none\n", k, c; exit }

@@ -8,7 +8,7 @@
 
 namespace qingyou::testing {
 
-bool ToolSession::Start() {
+bool ToolSession::Start(ShellOptions options) {
   if (!site_.Start(QStringLiteral(QINGYOU_SITE_PROGRAM))) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(site_.Error()));
     return false;
@@ -17,7 +17,6 @@ bool ToolSession::Start() {
     std::fprintf(stderr, "%s\n", qUtf8Printable(monitor_.Error()));
     return false;
   }
-  ShellOptions options;
   options.site = SongSite{Utf8ToGbk(site_.Origin().toStdString())};
   shell_ = std::make_unique<Shell>(std::move(options));
   if (!shell_->OpenWindow(WindowId::Main) || !QTest::qWaitForWindowExposed(shell_->Main())) {

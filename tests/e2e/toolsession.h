@@ -15,7 +15,8 @@ namespace qingyou::testing {
 class ToolSession {
  public:
   // False, after printing why on standard error, when any part fails.
-  bool Start();
+  // `options` are the windows' but for the site, which is this session's.
+  bool Start(ShellOptions options = {});
 
   [[nodiscard]] SiteProcess& Site() { return site_; }
   [[nodiscard]] SoundMonitor& Monitor() { return monitor_; }
