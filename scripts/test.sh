@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as
 # errors, runs every test, checks the Debian package, then builds the unit
-# tests under AddressSanitizer + UBSan and runs them again, and last runs each
-# fuzz target for a short while (a crash or a broken property fails the run).
+# tests under AddressSanitizer + UBSan and runs them again, runs each fuzz
+# target for a short while (a crash or a broken property fails the run), and
+# last runs the search and window tests under ThreadSanitizer.
 # Its build trees (build/ci, build/ci-asan, build/fuzz) are its own: the
 # release tree scripts/run.sh uses keeps warnings as warnings.
 set -euo pipefail

@@ -196,26 +196,42 @@ bool BareFetch(const std::string& url, std::size_t expected) {
   return code == CURLE_OK && body.size() == expected;
 }
 
-int ClickToList(const Site& site) {
-  std::unique_ptr<Shell> shell = OpenShell(site.Origin());
+// Searches `origin` for 晴天 (or, with `keyword`, that UTF-8 keyword).
+int ClickToList(const std::string& origin, const char* keyword) {
+  std::unique_ptr<Shell> shell = OpenShell(origin);
   // The handler run on the GUI thread, as before the worker.
   std::unique_ptr<Shell> blockingShell =
-      OpenShell(site.Origin(), [&site](const Text& keyword, ResultList& list) {
-        OnSearchClicked(keyword, list, SongSite{Text::FromBytes(site.Origin())});
+      OpenShell(origin, [&origin](const Text& typed, ResultList& list) {
+        OnSearchClicked(typed, list, SongSite{Text::FromBytes(origin)});
       });
   if (!shell || !blockingShell) return 1;
   MainWindow& main = *shell->Main();
   MainWindow& blocking = *blockingShell->Main();
-  main.KeywordBox()->setText(QStringLiteral("晴天"));
-  blocking.KeywordBox()->setText(QStringLiteral("晴天"));
-  const std::string url = site.Origin() + "/sfc.aspx?key=%E6%99%B4%E5%A4%A9&kind=1";
-  const std::size_t size = MakeResultPage(kResults, site.Origin()).size();
+  const QString typed = QString::fromUtf8(keyword);
+  main.KeywordBox()->setText(typed);
+  blocking.KeywordBox()->setText(typed);
+  std::string url = origin + "/sfc.aspx?key=";
+  for (const unsigned char byte : std::string(keyword)) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+    url += escaped;
+  }
+  url += "&kind=1";
+  const std::size_t size = FetchPage(Text::FromBytes(url)).size();
+  // The lines of the first search are the yardstick of the others.
+  Click(blocking);
+  QCoreApplication::processEvents();
+  const int lines = blocking.List()->ItemCount();
+  if (size == 0 || lines == 0) {
+    std::fprintf(stderr, "%s lists nothing for %s\n", origin.c_str(), keyword);
+    return 1;
+  }
 
   std::vector<double> program, bare, fetchOnly, onGuiThread;
   for (int round = 0; round < kRounds; ++round) {
     auto start = Clock::now();
     Click(main);
-    if (!ServeUntil([&] { return !Busy(main); }, 10s) || main.List()->ItemCount() != kResults) {
+    if (!ServeUntil([&] { return !Busy(main); }, 10s) || main.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search did not list its songs\n");
       return 1;
     }
@@ -236,7 +252,7 @@ int ClickToList(const Site& site) {
     Click(blocking);
     // Drawn by the next pass of the loop, as with the worker.
     QCoreApplication::processEvents();
-    if (blocking.List()->ItemCount() != kResults) {
+    if (blocking.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search on the GUI thread did not list its songs\n");
       return 1;
     }
@@ -247,8 +263,8 @@ int ClickToList(const Site& site) {
   const double f = Median(fetchOnly);
   std::printf(
       "search click to %d lines in the list vs a bare libcurl GET of the page "
-      "(%zu bytes), medians of %d rounds:\n",
-      kResults, size, kRounds);
+      "(%zu bytes, %s), medians of %d rounds:\n",
+      lines, size, origin.c_str(), kRounds);
   std::printf("  program %.3f ms, bare fetch %.3f ms, ratio %.2fx\n", p, b, p / b);
   std::printf("  (the program's FetchPage alone, on this thread: %.3f ms, %.2fx the bare fetch)\n",
               f, f / b);
@@ -261,11 +277,15 @@ int ClickToList(const Site& site) {
 }  // namespace
 }  // namespace qingyou::bench
 
+// search_responsiveness [ORIGIN KEYWORD]: with a site's origin (the bundled
+// site, say) and a UTF-8 keyword, the click-to-list rounds search that site
+// as well as the built-in one.
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const qingyou::bench::Site site;
-  int status = qingyou::bench::ClickToList(site);
+  int status = qingyou::bench::ClickToList(site.Origin(), "晴天");
+  if (status == 0 && argc > 2) status = qingyou::bench::ClickToList(argv[1], argv[2]);
   if (status == 0) status = qingyou::bench::Gaps(site);
   curl_global_cleanup();
   return status;
