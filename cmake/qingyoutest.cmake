@@ -1,6 +1,7 @@
 # qingyou_add_test(<target> LABEL unit|gui|e2e SOURCES <file>...
 #                  [LIBRARIES <lib>...] [DEFINITIONS <def>...] [ENVIRONMENT <VAR=value>]
-#                  [PREFIX <prefix>] [TIMEOUT <seconds>] [OWN_MAIN] [HEADLESS] [NO_DISCOVERY])
+#                  [PREFIX <prefix>] [TIMEOUT <seconds>] [OWN_MAIN] [HEADLESS] [NO_DISCOVERY]
+#                  [TSAN])
 #
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # Every test gets the label and a timeout (60 s unless TIMEOUT says more).
@@ -8,7 +9,9 @@
 # HEADLESS: every run, the discovery included, goes through scripts/headless.sh
 # (a private display and sound server). ENVIRONMENT is one variable: test
 # discovery cannot pass a list of them on. NO_DISCOVERY: only the executable;
-# the caller adds its runs with qingyou_add_command_test().
+# the caller adds its runs with qingyou_add_command_test(). TSAN: the tests
+# also run in the ThreadSanitizer build, whose tree (QINGYOU_TSAN_TESTS_ONLY)
+# registers no others.
 # The checks both functions below make of their parsed arguments (arg_*),
 # and the default timeout.
 macro(_qingyou_check_test_arguments caller required)
@@ -27,7 +30,7 @@ macro(_qingyou_check_test_arguments caller required)
 endmacro()
 
 function(qingyou_add_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;HEADLESS;NO_DISCOVERY" "LABEL;PREFIX;TIMEOUT;ENVIRONMENT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;HEADLESS;NO_DISCOVERY;TSAN" "LABEL;PREFIX;TIMEOUT;ENVIRONMENT"
                         "SOURCES;LIBRARIES;DEFINITIONS")
   _qingyou_check_test_arguments("qingyou_add_test(${target})" SOURCES)
 
@@ -47,7 +50,7 @@ function(qingyou_add_test target)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                  ${PROJECT_SOURCE_DIR}/scripts/headless.sh)
   endif()
-  if(arg_NO_DISCOVERY)
+  if(arg_NO_DISCOVERY OR (QINGYOU_TSAN_TESTS_ONLY AND NOT arg_TSAN))
     return()
   endif()
   gtest_discover_tests(${target}
@@ -66,6 +69,9 @@ endfunction()
 function(qingyou_add_command_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "COMMAND;ENVIRONMENT")
   _qingyou_check_test_arguments("qingyou_add_command_test(${name})" COMMAND)
+  if(QINGYOU_TSAN_TESTS_ONLY)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${arg_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
   if(arg_ENVIRONMENT)
