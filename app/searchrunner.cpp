@@ -1,8 +1,13 @@
 #include "app/searchrunner.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <QMetaObject>
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <thread>
 #include <utility>
@@ -24,11 +29,35 @@ struct SearchRunner::Job {
   bool ended = false;   // it touches the runner no more
 };
 
-SearchRunner::SearchRunner(Work work, QObject* parent) : QObject(parent), work_(std::move(work)) {}
+SearchRunner::SearchRunner(Work work, QObject* parent)
+    : QObject(parent), work_(std::move(work)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (wakeFd_ >= 0) {
+    auto* notifier = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      std::uint64_t count = 0;
+      (void)::read(wakeFd_, &count, sizeof count);
+      CollectEnded();
+    });
+    wakeNotifier_ = notifier;
+  }
+}
 
 SearchRunner::~SearchRunner() {
   for (const auto& job : jobs_) job->cancel.Cancel();
   WaitForAll();
+  if (wakeNotifier_ != nullptr) wakeNotifier_->setEnabled(false);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void SearchRunner::WakeGuiThread() {
+  // A plain write: a toolkit call here would make the toolkit adopt this
+  // short-lived thread, and tearing that down as the thread ends costs the
+  // join milliseconds.
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return;
+  }
+  QMetaObject::invokeMethod(this, "CollectEnded", Qt::QueuedConnection);
 }
 
 void SearchRunner::Start(const Text& keyword, ResultList& list) {
@@ -54,10 +83,9 @@ void SearchRunner::Start(const Text& keyword, ResultList& list) {
       started->lines = std::move(lines);
       started->posted = true;
     }
-    // By name, so that nothing made on this thread travels with the call:
-    // the lines go through the mutex and the join, which ThreadSanitizer
-    // sees, not through the toolkit's event queue, which it cannot see.
-    QMetaObject::invokeMethod(this, "CollectEnded", Qt::QueuedConnection);
+    // Nothing made on this thread travels with the wake: the lines go
+    // through the mutex and the join, which ThreadSanitizer sees.
+    WakeGuiThread();
     {
       const std::lock_guard lock(mutex_);
       started->ended = true;

@@ -11,6 +11,8 @@
 #include "search/resultlist.h"
 #include "text/text.h"
 
+class QSocketNotifier;
+
 namespace qingyou {
 
 // Runs the search button's work on worker threads, so that the windows keep
@@ -56,6 +58,8 @@ class SearchRunner final : public QObject {
   // Takes in the lines of every search whose worker has posted them; only
   // the latest search's reach its list.
   Q_INVOKABLE void CollectEnded();
+  // From a worker: makes the GUI thread run CollectEnded soon.
+  void WakeGuiThread();
   void WaitForAll();
 
   Work work_;
@@ -64,6 +68,10 @@ class SearchRunner final : public QObject {
   ResultList* target_ = nullptr;
   std::mutex mutex_;
   std::condition_variable ended_;
+  // Written by workers, read by the GUI thread's notifier; -1 when no
+  // eventfd could be had (the toolkit's event queue wakes it then).
+  int wakeFd_ = -1;
+  QSocketNotifier* wakeNotifier_ = nullptr;
 };
 
 }  // namespace qingyou
