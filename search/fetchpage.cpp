@@ -44,7 +44,7 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient() {
     share_.reset();
-    curl_global_cleanup();
+    Curl().global_cleanup();
   }
 
   [[nodiscard]] CURLSH* share() const noexcept { return share_.get(); }
@@ -53,16 +53,16 @@ class HttpClient {
   explicit HttpClient(CurlShareHandle share) : share_(std::move(share)) {}
 
   static std::unique_ptr<HttpClient> Create() {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
-    CurlShareHandle share(curl_share_init());
+    if (Curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    CurlShareHandle share(Curl().share_init());
     std::unique_ptr<HttpClient> client(new HttpClient(std::move(share)));
     CURLSH* handle = client->share_.get();
     if (handle == nullptr ||
-        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare) != CURLSHE_OK ||
-        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare) != CURLSHE_OK ||
-        curl_share_setopt(handle, CURLSHOPT_USERDATA, static_cast<void*>(client.get())) !=
+        Curl().share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare) != CURLSHE_OK ||
+        Curl().share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare) != CURLSHE_OK ||
+        Curl().share_setopt(handle, CURLSHOPT_USERDATA, static_cast<void*>(client.get())) !=
             CURLSHE_OK ||
-        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+        Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
       return nullptr;  // the client's destructor cleans up libcurl
     }
     return client;
@@ -102,7 +102,7 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
     // announced length, never beyond the cap, since the header may lie.
     sink->reserved = true;
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+    if (Curl().easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
             CURLE_OK &&
         announced > 0) {
       sink->body.Reserve(std::min(static_cast<std::size_t>(announced), sink->maxBytes));
@@ -136,7 +136,7 @@ FetchEnd EndOfTimeout(CURL* handle, const FetchOptions& options, Clock::duration
   constexpr auto kClockSlack = std::chrono::milliseconds(100);
   if (elapsed + kClockSlack >= options.totalTimeout) return FetchEnd::TimedOut;
   curl_off_t connected = 0;
-  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
+  Curl().easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
   return connected == 0 ? FetchEnd::ConnectTimedOut : FetchEnd::TooSlow;
 }
 
@@ -182,7 +182,7 @@ bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySi
                const FetchOptions& options, CURLSH* share) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(handle, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, url.c_str());
   // libcurl resolves dot segments too: it finds none left in `url`, and it
@@ -224,34 +224,34 @@ bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySi
 // cancel can wake it: libcurl checks the transfer-info callback only about
 // once a second while no bytes come, far too late for a user who has moved on.
 CURLcode Perform(CURL* handle, FetchCancel* cancel) {
-  CurlMultiHandle multi(curl_multi_init());
+  CurlMultiHandle multi(Curl().multi_init());
   if (!multi) return CURLE_OUT_OF_MEMORY;
-  if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
-  if (cancel != nullptr) cancel->SetWake([m = multi.get()] { curl_multi_wakeup(m); });
+  if (Curl().multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+  if (cancel != nullptr) cancel->SetWake([m = multi.get()] { Curl().multi_wakeup(m); });
   CURLcode code = CURLE_ABORTED_BY_CALLBACK;
   for (;;) {
     if (cancel != nullptr && cancel->Cancelled()) break;
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (Curl().multi_perform(multi.get(), &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
     if (running == 0) {
       int left = 0;
-      const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+      const CURLMsg* message = Curl().multi_info_read(multi.get(), &left);
       code = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
                                                                 : CURLE_FAILED_INIT;
       break;
     }
     // libcurl shortens the wait to its own next timer (the fetch's limits).
-    if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (Curl().multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
   }
   // No wake may reach the multi handle once it is gone.
   if (cancel != nullptr) cancel->SetWake({});
-  curl_multi_remove_handle(multi.get(), handle);
+  Curl().multi_remove_handle(multi.get(), handle);
   return code;
 }
 
@@ -261,10 +261,11 @@ FetchResult FetchPageWithEnd(const Text& url, const FetchOptions& options) {
   FetchResult result;
   const std::optional<FetchUrl> parts = SplitFetchUrl(url.view());
   if (!parts) return result;
+  if (LoadCurl() == nullptr) return result;
   HttpClient* client = HttpClient::Get();
   if (client == nullptr) return result;
 
-  CurlEasyHandle handle(curl_easy_init());
+  CurlEasyHandle handle(Curl().easy_init());
   if (!handle) return result;
   // A custom Accept replaces libcurl's own, so it goes out once. The no-cache
   // pair keeps caching proxies from answering in the origin's place. An empty
@@ -273,7 +274,7 @@ FetchResult FetchPageWithEnd(const Text& url, const FetchOptions& options) {
   CurlSlistHandle headers;
   for (const char* header :
        {"Accept: */*", "Pragma: no-cache", "Cache-Control: no-cache", "Proxy-Connection:"}) {
-    curl_slist* grown = curl_slist_append(headers.get(), header);
+    curl_slist* grown = Curl().slist_append(headers.get(), header);
     if (grown == nullptr) return result;
     // Appending returns the list's head, which is new only for the first item.
     if (!headers) headers.reset(grown);

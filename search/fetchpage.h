@@ -45,6 +45,9 @@ struct FetchOptions {
 // HTTP_PROXY is ignored because a CGI request can set it), https_proxy or
 // HTTPS_PROXY, all_proxy or ALL_PROXY as the fallback for both, and no_proxy
 // or NO_PROXY to bypass hosts.
+//
+// The first fetch loads the HTTP client module (see LoadCurl); when it cannot
+// be loaded, every fetch returns empty without trying the network.
 [[nodiscard]] ByteString FetchPage(const Text& url);
 [[nodiscard]] ByteString FetchPage(const Text& url, const FetchOptions& options);
 
@@ -52,6 +55,7 @@ struct FetchOptions {
 enum class FetchEnd {
   Complete,          // the final response's body in full, whatever its status
   NotFetched,        // empty or unsplittable URL, other scheme, limit exceeded, no client
+                     // (the HTTP client module cannot be loaded, say)
   NoConnection,      // host not found, connection refused, proxy unreachable
   TlsFailed,         // TLS handshake or certificate check failed
   ConnectTimedOut,   // no connection within connectTimeout
