@@ -70,6 +70,9 @@ std::string Utf8PageDecoder::Decode(const ByteString& page) const {
 }
 
 std::string Utf8PageDecoder::ToGbk(std::uint32_t codePoint) const {
+  // GBK holds nothing beyond the basic plane, but glibc's iconv drops the
+  // plane-14 tag characters silently instead of refusing them.
+  if (codePoint >= 0x10000) return "?";
   char in[4] = {static_cast<char>(codePoint & 0xFF), static_cast<char>(codePoint >> 8 & 0xFF),
                 static_cast<char>(codePoint >> 16 & 0xFF), static_cast<char>(codePoint >> 24)};
   char out[8] = {};

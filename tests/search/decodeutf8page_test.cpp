@@ -118,6 +118,20 @@ TEST(DecodeUtf8Page, AgreesWithTheStepByStepRuleOnEveryBmpCharacter) {
   EXPECT_EQ(DecodeUtf8Page(Bytes(page)).str(), expected);
 }
 
+TEST(DecodeUtf8Page, EveryCharacterBeyondTheBasicPlaneIsOneQuestionMarkLikeTheStepByStepRule) {
+  const reference::Utf8PageDecoder reference;
+  // The tag characters (U+E0000 to U+E007F) among them: a converter that
+  // skips them would lose the character instead of marking it.
+  for (const std::uint32_t c : {0x10000u, 0x1F3B5u, 0xE0001u, 0xE0035u, 0xE007Fu, 0x10FFFFu}) {
+    const std::string page = {
+        '9', static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+        static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    SCOPED_TRACE(c);
+    EXPECT_EQ(DecodeUtf8Page(Bytes(page)).str(), "9?");
+    EXPECT_EQ(reference.Decode(Bytes(page)), "9?");
+  }
+}
+
 // Pages made of pieces that stress the fast paths: ASCII runs of every length
 // around the 8-byte step, whole and cut characters of every length, stray and
 // invalid bytes, the occasional NUL.
