@@ -63,6 +63,22 @@ bool ShellWindow::event(QEvent* event) {
   return handled;
 }
 
+void ShellWindow::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  // Only a change that came from the window system is spontaneous; the
+  // program's own setWindowState() is not.
+  if (event->type() != QEvent::WindowStateChange || !event->spontaneous() || !isMinimized()) {
+    return;
+  }
+  // Restored from the event loop, not from inside the window system's report.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+      },
+      Qt::QueuedConnection);
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
   QFrame::closeEvent(event);
   if (event->isAccepted()) emit closed();

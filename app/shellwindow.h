@@ -10,6 +10,12 @@ namespace qingyou {
 // What the program's three windows share: a fixed outer size (frame and
 // title bar included), a place in the middle of the screen, no minimise or
 // maximise box, destruction on close, and Esc as a close request.
+//
+// Under X11 the fixed size (equal minimum and maximum in WM_NORMAL_HINTS) is
+// what takes maximising away; the Motif hints cannot. Window managers that
+// keep a minimise button regardless (openbox does for every normal window)
+// find it inert: a minimise the window manager makes is undone at once, while
+// one the program asks for itself (showMinimized()) stands.
 class ShellWindow : public QFrame {
   Q_OBJECT
 
@@ -37,6 +43,7 @@ class ShellWindow : public QFrame {
 
  protected:
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

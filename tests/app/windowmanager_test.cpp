@@ -1,0 +1,248 @@
+// The windows on a real X server: what they ask of a window manager, read
+// back with xprop as a window manager reads it, and what becomes of a
+// minimise that openbox makes from its title-bar button.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/shell.h"
+#include "apptestsupport.h"
+#include "tests/support/waituntil.h"
+
+namespace qingyou {
+namespace {
+
+using testing::ShellTest;
+
+struct WindowCase {
+  const char* name;
+  WindowId id;
+  bool titled;
+  bool onTop;
+};
+
+const WindowCase kWindows[] = {{"MainWindow", WindowId::Main, true, false},
+                               {"PlayerWindow", WindowId::Player, true, false},
+                               {"FloatingPlayerWindow", WindowId::FloatingPlayer, false, true}};
+
+// Motif window-manager hints: which fields count, and the bits in them.
+constexpr unsigned kMwmFlagFunctions = 0x1;
+constexpr unsigned kMwmFlagDecorations = 0x2;
+constexpr unsigned kMwmFuncAll = 0x1;
+constexpr unsigned kMwmFuncMinimize = 0x8;
+constexpr unsigned kMwmFuncMaximize = 0x10;
+constexpr unsigned kMwmFuncClose = 0x20;
+constexpr unsigned kMwmDecorAll = 0x1;
+constexpr unsigned kMwmDecorTitle = 0x8;
+constexpr unsigned kMwmDecorMenu = 0x10;
+constexpr unsigned kMwmDecorMinimize = 0x20;
+constexpr unsigned kMwmDecorMaximize = 0x40;
+
+// What xprop prints for `properties` of the X window `id` (of the root window
+// when `id` is 0); empty when it cannot run.
+QString Xprop(WId id, const QStringList& properties) {
+  QStringList arguments;
+  if (id == 0) {
+    arguments << QStringLiteral("-root");
+  } else {
+    arguments << QStringLiteral("-id") << QString::number(id);
+  }
+  arguments << properties;
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), arguments);
+  if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) return {};
+  return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
+// The size after `label` in xprop's account of WM_NORMAL_HINTS ("program
+// specified minimum size: 190 by 334"); invalid when the line is missing.
+QSize HintedSize(const QString& hints, const QString& label) {
+  const QRegularExpression line(QRegularExpression::escape(label) +
+                                QStringLiteral(": (\\d+) by (\\d+)"));
+  const QRegularExpressionMatch match = line.match(hints);
+  if (!match.hasMatch()) return {};
+  return {match.captured(1).toInt(), match.captured(2).toInt()};
+}
+
+// The numbers of a property xprop prints as "NAME(TYPE) = 0x3, 0x26, ...".
+std::vector<unsigned> Cardinals(const QString& printed) {
+  std::vector<unsigned> values;
+  const qsizetype equals = printed.indexOf(QLatin1Char('='));
+  if (equals < 0) return values;
+  for (const QString& field : printed.mid(equals + 1).split(QLatin1Char(','))) {
+    bool ok = false;
+    const unsigned value = field.trimmed().toUInt(&ok, 0);
+    if (ok) values.push_back(value);
+  }
+  return values;
+}
+
+// Polls `predicate`, which may ask the X server through xprop, every 20 ms
+// until it holds or `timeoutMs` has passed, serving the program's events.
+template <typename Predicate>
+bool PollUntil(Predicate predicate, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!predicate()) {
+    if (deadline.hasExpired()) return false;
+    testing::Pause(20);
+  }
+  return true;
+}
+
+using WindowHintsTest = ShellTest;
+
+TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaximise) {
+  for (const WindowCase& c : kWindows) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(shell->OpenWindow(c.id));
+    QWidget* window = shell->Window(c.id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const WId id = window->winId();
+
+    // Equal minimum and maximum, both the window's size: no resizing, and
+    // with it no maximising.
+    const QString hints = Xprop(id, {QStringLiteral("WM_NORMAL_HINTS")});
+    EXPECT_EQ(HintedSize(hints, QStringLiteral("program specified minimum size")), window->size())
+        << hints.toStdString();
+    EXPECT_EQ(HintedSize(hints, QStringLiteral("program specified maximum size")), window->size())
+        << hints.toStdString();
+
+    const QString motif = Xprop(id, {QStringLiteral("_MOTIF_WM_HINTS")});
+    const std::vector<unsigned> mwm = Cardinals(motif);
+    ASSERT_GE(mwm.size(), 3U) << motif.toStdString();
+    const unsigned flags = mwm[0];
+    const unsigned functions = mwm[1];
+    const unsigned decorations = mwm[2];
+    ASSERT_TRUE(flags & kMwmFlagDecorations) << motif.toStdString();
+    EXPECT_FALSE(decorations & (kMwmDecorAll | kMwmDecorMinimize | kMwmDecorMaximize))
+        << motif.toStdString();
+    if (c.titled) {
+      // Title and system menu; of the functions, close but not minimise or
+      // maximise.
+      EXPECT_TRUE(decorations & kMwmDecorTitle) << motif.toStdString();
+      EXPECT_TRUE(decorations & kMwmDecorMenu) << motif.toStdString();
+      ASSERT_TRUE(flags & kMwmFlagFunctions) << motif.toStdString();
+      EXPECT_TRUE(functions & kMwmFuncClose) << motif.toStdString();
+      EXPECT_FALSE(functions & (kMwmFuncAll | kMwmFuncMinimize | kMwmFuncMaximize))
+          << motif.toStdString();
+    } else {
+      // No decoration at all: no title bar, so no buttons either.
+      EXPECT_EQ(decorations, 0U) << motif.toStdString();
+    }
+
+    // An ordinary application window with a taskbar entry of its own: not a
+    // dialog, tool or menu, owned by no other window.
+    // (The frameless one also carries KDE's override type, which asks for
+    // no decoration and leaves the type as it is.)
+    const QString type = Xprop(id, {QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    const QRegularExpression standardType(QStringLiteral("(?<![A-Z_])_NET_WM_WINDOW_TYPE_\\w+"));
+    QStringList standardTypes;
+    for (const QRegularExpressionMatch& match : standardType.globalMatch(type.section(u'=', 1))) {
+      standardTypes << match.captured();
+    }
+    EXPECT_EQ(standardTypes, QStringList{QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")})
+        << type.toStdString();
+    const QString owner = Xprop(id, {QStringLiteral("WM_TRANSIENT_FOR")});
+    EXPECT_TRUE(owner.contains(QStringLiteral("not found"))) << owner.toStdString();
+    const QString state = Xprop(id, {QStringLiteral("_NET_WM_STATE")});
+    EXPECT_FALSE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+        << state.toStdString();
+    EXPECT_EQ(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), c.onTop)
+        << state.toStdString();
+  }
+}
+
+// openbox in charge of the display, with a configuration directory of its own
+// (so the defaults under /etc/xdg apply).
+class OpenboxTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+    openbox_.setProcessEnvironment(environment);
+    openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(openbox_.waitForStarted(10000)) << "openbox does not start (scripts/setup.sh)";
+    ASSERT_TRUE(PollUntil(
+        [] {
+          return Xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+              .contains(QStringLiteral("window id"));
+        },
+        20000))
+        << "openbox did not take the display";
+    ShellTest::SetUp();
+  }
+
+  void TearDown() override {
+    ShellTest::TearDown();
+    openbox_.terminate();
+    if (!openbox_.waitForFinished(10000)) openbox_.kill();
+    openbox_.waitForFinished(10000);
+  }
+
+  QTemporaryDir home_;
+  QProcess openbox_;
+};
+
+// Sees each change of a window's state, and remembers whether the window was
+// ever minimised.
+class MinimisedWatch : public QObject {
+ public:
+  explicit MinimisedWatch(QWidget* window) : window_(window) { window->installEventFilter(this); }
+  [[nodiscard]] bool Seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::WindowStateChange &&
+        window_->isMinimized()) {
+      seen_ = true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  bool seen_ = false;
+};
+
+TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
+  for (const WindowCase& c : kWindows) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(shell->OpenWindow(c.id));
+    QWidget* window = shell->Window(c.id);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // What the window asked for while it was being shown goes out first: an
+    // activation sent late would restore the window all by itself.
+    QCoreApplication::sendPostedEvents();
+    const WId id = window->winId();
+    ASSERT_TRUE(PollUntil(
+        [id] { return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal")); },
+        10000));
+
+    // What openbox's minimise button does: the window manager minimises
+    // the window (the request goes to openbox, as a pager's would).
+    MinimisedWatch watch(window);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowminimize"), QString::number(id)}),
+              0);
+    EXPECT_TRUE(PollUntil([&] { return watch.Seen(); }, 10000))
+        << "openbox never minimised the window";
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          return !window->isMinimized() && window->isVisible() &&
+                 Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
+        },
+        10000))
+        << Xprop(id, {QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")}).toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace qingyou
