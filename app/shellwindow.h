@@ -12,10 +12,11 @@ namespace qingyou {
 // maximise box, destruction on close, and Esc as a close request.
 //
 // Under X11 the fixed size (equal minimum and maximum in WM_NORMAL_HINTS) is
-// what takes maximising away; the Motif hints cannot. Window managers that
-// keep a minimise button regardless (openbox does for every normal window)
-// find it inert: a minimise the window manager makes is undone at once, while
-// one the program asks for itself (showMinimized()) stands.
+// what takes maximising away; openbox, for one, ignores the Motif hints'
+// minimise and maximise bits and keeps a minimise button on every normal
+// window. That button is made inert: a minimise the window manager makes is
+// undone at once, while one the program asks for itself (showMinimized())
+// stands.
 class ShellWindow : public QFrame {
   Q_OBJECT
 
