@@ -18,3 +18,35 @@ function(qingyou_private_module target)
     VISIBILITY_INLINES_HIDDEN ON)
   install(TARGETS ${target} LIBRARY DESTINATION ${QINGYOU_INSTALL_PKGLIBDIR})
 endfunction()
+
+# qingyou_module_loader(<name> MODULE <module> PREFIX <prefix> SOURCES <file>...
+#                       [INCLUDES <dir>...] [LIBRARIES <lib>...] [DEFINITIONS <def>...])
+#
+# Two static builds of the small loader that opens <module> when it is first
+# needed. <name> is the installed program's: it looks for the module only by
+# the installed layout, so the program carries no path of the build tree.
+# <name>_buildtree, for tests and tools built elsewhere in the tree, also knows
+# where the module was built. The sources see <prefix>_MODULE_NAME,
+# <prefix>_MODULE_FROM_BINDIR and, in the build-tree one only,
+# <prefix>_MODULE_BUILD_PATH. Whatever links a loader gets the module built
+# with it.
+function(qingyou_module_loader name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;PREFIX" "SOURCES;INCLUDES;LIBRARIES;DEFINITIONS")
+  if(NOT arg_MODULE OR NOT arg_PREFIX OR NOT arg_SOURCES)
+    message(FATAL_ERROR "qingyou_module_loader(${name}): MODULE, PREFIX and SOURCES are needed")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qingyou_module_loader(${name}): unknown ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(loader ${name} ${name}_buildtree)
+    add_library(${loader} STATIC ${arg_SOURCES})
+    target_include_directories(${loader} PUBLIC ${PROJECT_SOURCE_DIR} ${arg_INCLUDES})
+    target_link_libraries(${loader} PUBLIC ${arg_LIBRARIES} PRIVATE qingyou_warnings)
+    target_compile_definitions(${loader} PRIVATE ${arg_DEFINITIONS}
+      ${arg_PREFIX}_MODULE_NAME="$<TARGET_FILE_NAME:${arg_MODULE}>"
+      ${arg_PREFIX}_MODULE_FROM_BINDIR="${QINGYOU_BINDIR_TO_PKGLIBDIR}")
+    add_dependencies(${loader} ${arg_MODULE})
+  endforeach()
+  target_compile_definitions(${name}_buildtree PRIVATE
+    ${arg_PREFIX}_MODULE_BUILD_PATH="$<TARGET_FILE:${arg_MODULE}>")
+endfunction()

@@ -93,14 +93,24 @@ bool PollUntil(Predicate predicate, int timeoutMs) {
   return true;
 }
 
+// Opens the window and waits until it is active; nullptr when it does not
+// come. What the window asked for while it was being shown goes out first: an
+// activation sent late would restore a minimised window all by itself.
+QWidget* OpenActive(Shell& shell, WindowId id) {
+  if (!shell.OpenWindow(id)) return nullptr;
+  QWidget* window = shell.Window(id);
+  if (!QTest::qWaitForWindowActive(window)) return nullptr;
+  QCoreApplication::sendPostedEvents();
+  return window;
+}
+
 using WindowHintsTest = ShellTest;
 
 TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaximise) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(shell->OpenWindow(c.id));
-    QWidget* window = shell->Window(c.id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* window = OpenActive(*shell, c.id);
+    ASSERT_NE(window, nullptr);
     const WId id = window->winId();
 
     // Equal minimum and maximum, both the window's size: no resizing, and
@@ -215,12 +225,8 @@ class MinimisedWatch : public QObject {
 TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(shell->OpenWindow(c.id));
-    QWidget* window = shell->Window(c.id);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    // What the window asked for while it was being shown goes out first: an
-    // activation sent late would restore the window all by itself.
-    QCoreApplication::sendPostedEvents();
+    QWidget* window = OpenActive(*shell, c.id);
+    ASSERT_NE(window, nullptr);
     const WId id = window->winId();
     ASSERT_TRUE(PollUntil(
         [id] { return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal")); },
