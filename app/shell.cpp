@@ -10,6 +10,7 @@
 #include "app/playerwindow.h"
 #include "app/resultlistview.h"
 #include "app/xpstyle.h"
+#include "playback/displaymode.h"
 #include "playback/onresultdoubleclicked.h"
 #include "search/onsearchclicked.h"
 
@@ -20,7 +21,9 @@ namespace {
 // Long enough for the filled list to paint before the engine takes the
 // thread for a moment.
 constexpr int kWarmAfterFillMs = 100;
-constexpr int kWarmAfterPlayerMs = 2000;
+// Past the new window's first sound: making a spare meanwhile would hold up
+// the song's start, which runs on the same thread.
+constexpr int kWarmAfterPlayerMs = 500;
 
 std::size_t Slot(WindowId id) {
   return static_cast<std::size_t>(id);
@@ -65,6 +68,7 @@ Shell::~Shell() {
   if (searches_) searches_->Cancel();
   closingAll_ = true;
   for (ShellWindow* window : windows_) delete window;
+  delete spare_.data();
   ReleaseSpareBrowserStrip();
 }
 
@@ -75,11 +79,38 @@ void Shell::WarmUpAfter(int delayMs) {
 }
 
 void Shell::WarmStep() {
-  if (!closingAll_ && AnyWindowOpen() && options_.warmStrip()) {
-    QTimer::singleShot(0, this, &Shell::WarmStep);
-    return;
+  if (!closingAll_ && AnyWindowOpen() && !HasSpareWindow(SpareWindowId())) {
+    if (options_.warmStrip()) {
+      QTimer::singleShot(0, this, &Shell::WarmStep);
+      return;
+    }
+    if (options_.spareWindow) MakeSpareWindow();
   }
   warming_ = false;
+}
+
+WindowId Shell::SpareWindowId() {
+  return PlayerId(DisplayMode() == Windowed ? PlayerWindowKind::Windowed
+                                            : PlayerWindowKind::Floating);
+}
+
+bool Shell::HasSpareWindow(WindowId id) const {
+  return !spare_.isNull() && spareId_ == id;
+}
+
+void Shell::MakeSpareWindow() {
+  // One spare at most: one of the other kind is of no use until the mode
+  // changes back.
+  delete spare_.data();
+  const WindowId id = SpareWindowId();
+  ShellWindow* window = MakeWindow(id);
+  if (window == nullptr) return;
+  // Shown off the screen, so that the engine's view makes its drawing
+  // surfaces now instead of when the user is waiting for the song.
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->show();
+  spare_ = window;
+  spareId_ = id;
 }
 
 bool Shell::AnyWindowOpen() const {
@@ -106,6 +137,17 @@ FloatingPlayerWindow* Shell::FloatingPlayer() const {
 }
 
 ShellWindow* Shell::Create(WindowId id) {
+  if (HasSpareWindow(id)) {
+    ShellWindow* window = spare_.data();
+    spare_.clear();
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    return window;
+  }
+  return MakeWindow(id);
+}
+
+ShellWindow* Shell::MakeWindow(WindowId id) {
   try {
     switch (id) {
       case WindowId::Main:
@@ -175,8 +217,8 @@ void Shell::ShowBusy(bool busy) const {
 bool Shell::Open(PlayerWindowKind kind) {
   const bool wasOpen = IsOpen(PlayerId(kind));
   if (!OpenWindow(PlayerId(kind))) return false;
-  // The new window took the spare strip; the next one gets its own once
-  // this one's page is well under way.
+  // The new window took the spare; the next one gets its own once this
+  // one's song plays.
   if (!wasOpen) WarmUpAfter(kWarmAfterPlayerMs);
   return true;
 }

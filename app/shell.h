@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct ShellOptions {
   // put lines in the list, and again a while after a player window opened.
   // Empty: WarmBrowserStrip when `makeStrip` is empty too, else nothing.
   std::function<bool()> warmStrip;
+  // Whether the warm-up ends by making the next player window ahead, in the
+  // display mode of then and off the screen, so that the double-click only
+  // shows it. A spare of the other kind is replaced when the warm-up comes
+  // after a change of mode.
+  bool spareWindow = true;
 };
 
 // The program's windows: at most one of each, opened on demand, destroyed
@@ -72,16 +78,28 @@ class Shell final : public QObject, public PlayerWindows {
   bool SetStripAddress(PlayerWindowKind kind, const Text& url) override;
 
  private:
+  // The spare player window when it is of kind `id`, else MakeWindow.
   [[nodiscard]] ShellWindow* Create(WindowId id);
+  // A new hidden window; nullptr when it cannot be made.
+  [[nodiscard]] ShellWindow* MakeWindow(WindowId id);
   void Forget(WindowId id, const ShellWindow* window);
 
   void ShowBusy(bool busy) const;
   void WarmUpAfter(int delayMs);
   void WarmStep();
+  // The player window the next double-click opens, in the display mode of now.
+  [[nodiscard]] static WindowId SpareWindowId();
+  [[nodiscard]] bool HasSpareWindow(WindowId id) const;
+  // Replaces the spare window with a new one of SpareWindowId's kind, made
+  // in full (its strip from the warmed engine) and kept off the screen.
+  void MakeSpareWindow();
 
   ShellOptions options_;
   std::unique_ptr<SearchRunner> searches_;
   std::array<ShellWindow*, 3> windows_{};
+  // Made by the warm-up; the next player window of its kind is this one.
+  QPointer<ShellWindow> spare_;
+  WindowId spareId_ = WindowId::Player;
   bool loopRunning_ = false;
   bool closingAll_ = false;
   bool warming_ = false;

@@ -1,5 +1,6 @@
 #include "app/strip/browserstrip.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +43,25 @@ QStringList ModuleCandidates() {
   return candidates;
 }
 
+// The engine reads its switches from the environment as it starts, which is
+// with the first strip. With its default sound buffers (1024 frames) a page's
+// first sample reached the sink some 47 ms after the page started playing;
+// with 512 frames some 22 ms. Switches the user set come after this one, and
+// the last of a name wins.
+void AskForShortSoundBuffers() {
+  static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+  QByteArray flags = "--audio-buffer-size=512";
+  const QByteArray user = qgetenv(kName);
+  if (!user.isEmpty()) flags += ' ' + user;
+  qputenv(kName, flags);
+}
+
 // The module stays loaded for the rest of the process: strips made from it
 // may live until the very end, and the engine cannot be started twice.
 CreateWebStripFunction LoadFactory() {
   static CreateWebStripFunction factory = nullptr;
   if (factory != nullptr) return factory;
+  AskForShortSoundBuffers();
   for (const QString& path : ModuleCandidates()) {
     if (!QFileInfo::exists(path)) continue;
     QLibrary module(path);

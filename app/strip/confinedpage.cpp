@@ -15,30 +15,46 @@ void StripRequestFilter::SetSite(const StripSite& site) {
   site_ = site;
 }
 
-void StripRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  const QUrl url = info.requestUrl();
-  bool allowed = false;
-  {
-    const std::lock_guard lock(mutex_);
-    switch (info.resourceType()) {
-      case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-      case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
-        allowed = site_.Holds(url);
-        break;
-      case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
-      case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
-        allowed = IsFrameUrl(site_, url);
-        break;
-      // Plugins are off; whatever still asks as one is refused.
-      case QWebEngineUrlRequestInfo::ResourceTypeObject:
-      case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
-        allowed = false;
-        break;
-      default:
-        allowed = IsSubresourceUrl(url);
-    }
+bool StripRequestFilter::Allows(QWebEngineUrlRequestInfo::ResourceType type, const QUrl& url) {
+  const std::lock_guard lock(mutex_);
+  switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
+      return site_.Holds(url);
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+      return IsFrameUrl(site_, url);
+    // Plugins are off; whatever still asks as one is refused.
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+    case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+      return false;
+    default:
+      return IsSubresourceUrl(url);
   }
-  if (!allowed) info.block(true);
+}
+
+void StripRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (!Allows(info.resourceType(), info.requestUrl())) info.block(true);
+}
+
+void SharedRequestFilter::Add(StripRequestFilter* filter) {
+  const std::lock_guard lock(mutex_);
+  filters_.push_back(filter);
+}
+
+void SharedRequestFilter::Remove(StripRequestFilter* filter) {
+  const std::lock_guard lock(mutex_);
+  std::erase(filters_, filter);
+}
+
+void SharedRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  const QWebEngineUrlRequestInfo::ResourceType type = info.resourceType();
+  const QUrl url = info.requestUrl();
+  const std::lock_guard lock(mutex_);
+  for (StripRequestFilter* filter : filters_) {
+    if (filter->Allows(type, url)) return;
+  }
+  info.block(true);
 }
 
 ConfinedPage::ConfinedPage(QWebEngineProfile* profile, QObject* parent)

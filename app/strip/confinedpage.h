@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <mutex>
+#include <vector>
 
 #include "app/strip/stripsite.h"
 
 namespace qingyou {
 
-// Sees every request the strip's profile makes, redirects included, before it
-// is sent: frames (the page itself among them) only from the site, anything
-// else only over the schemes of IsSubresourceUrl.
+// Sees every request of one strip's page, redirects included, before it is
+// sent: frames (the page itself among them) only from the strip's site,
+// anything else only over the schemes of IsSubresourceUrl.
 class StripRequestFilter final : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void SetSite(const StripSite& site);
+  // Whether the page may ask for `url` as a request of `type`.
+  [[nodiscard]] bool Allows(QWebEngineUrlRequestInfo::ResourceType type, const QUrl& url);
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
  private:
@@ -22,6 +26,24 @@ class StripRequestFilter final : public QWebEngineUrlRequestInterceptor {
   // the lock keeps the site whole wherever it is called.
   std::mutex mutex_;
   StripSite site_;
+};
+
+// The filter of the profile all strips share. It sees every request the
+// profile makes, also those no page claims (a worker's, say), before the
+// page's own filter: it lets through only what the filter of some live
+// strip allows, and nothing while no strip lives.
+class SharedRequestFilter final : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  // A strip's filter counts from Add until Remove; it must be removed before
+  // it goes.
+  void Add(StripRequestFilter* filter);
+  void Remove(StripRequestFilter* filter);
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+ private:
+  std::mutex mutex_;
+  std::vector<StripRequestFilter*> filters_;
 };
 
 // The strip's page, kept on one site: navigations elsewhere are refused and

@@ -7,21 +7,30 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <utility>
 
 #include "app/strip/confinedpage.h"
 #include "app/strip/stripmodule.h"
 
 namespace qingyou {
 
-WebStrip::WebStrip(QWidget* parent)
-    // A profile without a storage name is off the record: cache, cookies and
-    // storage stay in memory and go with the strip.
-    : BrowserStrip(parent),
-      profile_(new QWebEngineProfile(this)),
-      filter_(new StripRequestFilter(this)),
-      page_(new ConfinedPage(profile_, this)),
-      view_(new QWebEngineView(this)) {
-  QWebEngineSettings* settings = profile_->settings();
+namespace {
+
+// One off-the-record profile for every strip of the process: cache, cookies
+// and storage stay in memory and end with the process, and a new strip's
+// page can start in a renderer process the engine keeps ready for the
+// profile instead of waiting for one of its own.
+struct SharedProfile {
+  QWebEngineProfile* profile;
+  SharedRequestFilter* filter;
+};
+
+SharedProfile MakeSharedProfile() {
+  // No storage name: off the record. Never deleted: pages may live until the
+  // application goes, and a profile must outlive its pages.
+  auto* profile = new QWebEngineProfile();
+  auto* filter = new SharedRequestFilter(profile);
+  QWebEngineSettings* settings = profile->settings();
   // The player page starts its song on load; nobody can click the strip.
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   // The page may show its own dialogs, and it needs scripts to play.
@@ -62,11 +71,36 @@ WebStrip::WebStrip(QWidget* parent)
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   // Nothing goes to disk, and there is no offline mode that would answer
   // from a cache instead of asking the site.
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setUrlRequestInterceptor(filter_);
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  // Each page has its own filter for its own site; this one also sees what
+  // no page claims.
+  profile->setUrlRequestInterceptor(filter);
   // Nothing the page offers is ever saved.
-  QObject::connect(profile_, &QWebEngineProfile::downloadRequested, this,
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                    [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  return {profile, filter};
+}
+
+// Whether this is the first call: true once per process.
+bool FirstCall() {
+  static bool called = false;
+  return !std::exchange(called, true);
+}
+
+const SharedProfile& Shared() {
+  static const SharedProfile shared = MakeSharedProfile();
+  return shared;
+}
+
+}  // namespace
+
+WebStrip::WebStrip(QWidget* parent)
+    : BrowserStrip(parent),
+      filter_(new StripRequestFilter(this)),
+      page_(new ConfinedPage(Shared().profile, this)),
+      view_(new QWebEngineView(this)) {
+  page_->setUrlRequestInterceptor(filter_);
+  Shared().filter->Add(filter_);
 
   view_->setPage(page_);
   view_->setZoomFactor(1.0);
@@ -84,14 +118,28 @@ WebStrip::WebStrip(QWidget* parent)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   setEnabled(false);
+  // A script run on the blank page makes the engine start the page's
+  // renderer process now, and the first navigation takes it over instead of
+  // waiting for one. The script touches nothing, but for the first spare
+  // (made without a window, while nobody listens): that one also opens a
+  // silent sound stream and closes it again. The engine starts its sound
+  // output with the first stream of the process, which would make the first
+  // song some 40 ms later than the next.
+  if (parent == nullptr && FirstCall()) {
+    page_->runJavaScript(
+        QStringLiteral("const context = new AudioContext();"
+                       "context.resume().then(() => setTimeout(() => context.close(), 300));"));
+  } else {
+    page_->runJavaScript(QStringLiteral("0"));
+  }
 }
 
 WebStrip::~WebStrip() {
-  // A page must go before its profile, and both are children of the strip,
-  // which would delete the profile first.
+  // The page goes with its strip, and with it whatever it played; the
+  // profile stays for the next strip.
+  Shared().filter->Remove(filter_);
   view_->setPage(nullptr);
   delete page_;
-  profile_->setUrlRequestInterceptor(nullptr);
 }
 
 void WebStrip::SetAddress(const QUrl& url) {

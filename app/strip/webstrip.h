@@ -4,7 +4,6 @@
 
 #include "app/strip/browserstrip.h"
 
-class QWebEngineProfile;
 class QWebEngineView;
 
 namespace qingyou {
@@ -13,8 +12,9 @@ class ConfinedPage;
 class StripRequestFilter;
 
 // The strip as the web-engine module makes it: a QWebEngineView on a page of
-// its own off-the-record profile, so nothing of a page outlives the window. The
-// page is kept on the site of the address last set (see ConfinedPage).
+// its own, on the off-the-record profile all strips of the process share, so
+// nothing of a page outlives the process and closing the strip ends its page.
+// The page is kept on the site of the address last set (see ConfinedPage).
 class WebStrip final : public BrowserStrip {
  public:
   explicit WebStrip(QWidget* parent);
@@ -34,7 +34,6 @@ class WebStrip final : public BrowserStrip {
  private:
   void LetPressesThrough(QWidget* widget);
 
-  QWebEngineProfile* profile_;
   StripRequestFilter* filter_;
   ConfinedPage* page_;
   QWebEngineView* view_;

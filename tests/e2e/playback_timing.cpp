@@ -12,13 +12,17 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -66,13 +70,47 @@ std::optional<double> ClipLeadInMs(const testing::SiteProcess& site, int songId)
   return std::nullopt;
 }
 
+// The engine's renderer processes running now: QtWebEngineProcess processes
+// started with --type=renderer whose parent chain leads to this process.
+std::set<int> RendererPids() {
+  std::set<int> pids;
+  const auto parentOf = [](int pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("PPid:")) return line.mid(5).trimmed().toInt();
+    }
+    return 0;
+  };
+  const int self = static_cast<int>(getpid());
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const int pid = name.toInt(&number);
+    if (!number) continue;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    const QByteArray args = cmdline.readAll();
+    if (!args.contains("QtWebEngineProcess") || !args.contains("--type=renderer")) continue;
+    for (int up = parentOf(pid), hops = 0; up > 1 && hops < 8; up = parentOf(up), ++hops) {
+      if (up == self) {
+        pids.insert(pid);
+        break;
+      }
+    }
+  }
+  return pids;
+}
+
 struct Timing {
   std::optional<double> window, loaded, audible, sound;
+  // Renderer processes started between the double-click and the first sound.
+  int newRenderers = 0;
 };
 
 // Double-clicks `row`, then waits for the page, its sound report and the
 // first sound on the sink.
 Timing Play(Shell& shell, testing::SoundMonitor& monitor, int row) {
+  const std::set<int> renderersBefore = RendererPids();
   const std::size_t mark = monitor.Mark();
   const Clock::time_point clicked = Clock::now();
   testing::DoubleClickLine(*shell.Main(), row);
@@ -93,6 +131,7 @@ Timing Play(Shell& shell, testing::SoundMonitor& monitor, int row) {
         return timing.loaded && timing.audible && timing.sound;
       },
       kTimeoutMs);
+  for (const int pid : RendererPids()) timing.newRenderers += renderersBefore.count(pid) ? 0 : 1;
   return timing;
 }
 
@@ -103,7 +142,10 @@ std::string Field(const std::optional<double>& ms) {
 int Run(bool cold) {
   testing::ToolSession session;
   ShellOptions options;
-  if (cold) options.warmStrip = [] { return false; };
+  if (cold) {
+    options.warmStrip = [] { return false; };
+    options.spareWindow = false;
+  }
   if (!session.Start(std::move(options))) return 1;
   testing::SiteProcess& site = session.Site();
   testing::SoundMonitor& monitor = session.Monitor();
@@ -124,9 +166,12 @@ int Run(bool cold) {
        {std::pair{cold ? "cold" : "after_search", 0}, std::pair{"warm", 1}}) {
     const Timing timing = Play(shell, monitor, row);
     const std::optional<double> leadIn = ClipLeadInMs(site, main.List()->GetItemValue(row));
-    std::printf("%s window_ms=%s loaded_ms=%s audible_ms=%s sound_ms=%s clip_lead_in_ms=%s\n",
-                label, Field(timing.window).c_str(), Field(timing.loaded).c_str(),
-                Field(timing.audible).c_str(), Field(timing.sound).c_str(), Field(leadIn).c_str());
+    std::printf(
+        "%s window_ms=%s loaded_ms=%s audible_ms=%s sound_ms=%s clip_lead_in_ms=%s "
+        "new_renderers=%d\n",
+        label, Field(timing.window).c_str(), Field(timing.loaded).c_str(),
+        Field(timing.audible).c_str(), Field(timing.sound).c_str(), Field(leadIn).c_str(),
+        timing.newRenderers);
     std::fflush(stdout);
     if (!timing.sound) status = 1;
     // Close the player and let the sink fall silent before the next song.

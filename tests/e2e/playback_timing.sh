@@ -8,7 +8,8 @@
 # page reporting sound, and to the first sound recorded on the null sink;
 # cold (the engine not started), after_search (the first player window after
 # the engine warmed up while the list was read) and warm (a player window
-# made after the first one was closed, in both ways).
+# made after the first one was closed, in both ways), and how many renderer
+# processes the engine started between the double-click and the first sound.
 set -euo pipefail
 build=${1:?usage: playback_timing.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -28,7 +29,7 @@ done
 echo
 echo "medians over $runs runs (ms from the double-click):"
 for kind in cold after_search warm; do
-  for column in window_ms loaded_ms audible_ms sound_ms clip_lead_in_ms; do
+  for column in window_ms loaded_ms audible_ms sound_ms clip_lead_in_ms new_renderers; do
     grep " $kind " "$out" | sed -n "s/.*$column=\([0-9]*\).*/\1/p" | sort -n |
       awk -v k="$kind" -v c="$column" '{ v[NR] = $1 }
         END { if (NR == 0) { printf "%s %s: none\n", k, c; exit }
