@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -12,6 +13,9 @@
 #include "app/shell.h"
 #include "app/strip/browserstrip.h"
 #include "playback/displaymode.h"
+#include "tests/app/strip/contextchecks.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou {
 namespace {
@@ -87,6 +91,41 @@ TEST_F(RealStripTest, EscClosesTheFloatingPlayerAndItsStripGoesWithIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(shell->IsOpen(WindowId::FloatingPlayer));
   EXPECT_TRUE(strip.isNull());
+}
+
+// The windowed player the warm-up made ahead, off the screen; nullptr while
+// there is none.
+PlayerWindow* SparePlayer() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* player = qobject_cast<PlayerWindow*>(widget);
+    if (player != nullptr && player->testAttribute(Qt::WA_DontShowOnScreen)) return player;
+  }
+  return nullptr;
+}
+
+// Made off the screen while the previous song played, the next player window
+// shows its page on the screen and is heard like one made at the click.
+TEST_F(RealStripTest, APlayerMadeAheadOffTheScreenDrawsAndPlaysOnceOpened) {
+  testing::LoopbackServer server;
+  testing::ServeColourAndTone(server);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->Player()));
+  QPointer<PlayerWindow> spare;
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        spare = SparePlayer();
+        return !spare.isNull();
+      },
+      60000));
+  shell->Player()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  ASSERT_EQ(shell->Player(), spare.data());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
+  EXPECT_TRUE(spare->Strip()->Address().isEmpty());
+  testing::ExpectDrawsAndPlays(*spare->Strip(), server);
 }
 
 }  // namespace

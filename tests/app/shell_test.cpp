@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 #include "app/floatingplayerwindow.h"
 #include "app/playerwindow.h"
 #include "apptestsupport.h"
+#include "tests/support/waituntil.h"
 #include "text/codepage.h"
 
 namespace qingyou {
@@ -183,6 +186,103 @@ TEST_F(ShellTest, RunReturnsAtOnceWhenNoWindowIsOpen) {
   QObject::connect(&stray, &QTimer::timeout, [] { QCoreApplication::exit(99); });
   stray.start(0);
   EXPECT_EQ(shell->Run(), 0);
+}
+
+// A shell whose warm-up has nothing of an engine to start and whose strips
+// are remembered as they are made, so that the player window the warm-up
+// makes ahead is the window of the strip made last.
+class SpareWindowTest : public ShellTest {
+ protected:
+  void SetUp() override { MakeShell(); }
+
+  // A new shell, in place of the one there was, with no strip made yet.
+  void MakeShell() {
+    shell = nullptr;
+    ProcessDeferredDeletes();
+    strips.clear();
+    ShellOptions options = Options();
+    options.makeStrip = [this](QWidget* parent) -> BrowserStrip* {
+      auto* strip = new FakeStrip(parent);
+      strips.push_back(strip);
+      return strip;
+    };
+    options.warmStrip = [] { return false; };
+    shell = std::make_unique<Shell>(options);
+  }
+
+  // Waits until `count` strips have been made; the window of the last one.
+  QWidget* WaitForStrips(std::size_t count) {
+    if (!testing::WaitUntil([&] { return strips.size() >= count; }, 10000)) return nullptr;
+    return strips.back()->window();
+  }
+
+  std::vector<QPointer<FakeStrip>> strips;
+};
+
+TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStrip) {
+  for (const WindowCase& c : kPlayerWindows) {
+    SCOPED_TRACE(c.name);
+    const PlayerWindowKind kind =
+        c.id == WindowId::Player ? PlayerWindowKind::Windowed : PlayerWindowKind::Floating;
+    SetDisplayMode(c.id == WindowId::Player ? Windowed : Floating);
+    MakeShell();
+    ASSERT_NE(OpenMain(), nullptr);
+    // Nothing is made ahead before a player window (or a search) asks for it.
+    EXPECT_FALSE(testing::WaitUntil([&] { return !strips.empty(); }, 1000));
+
+    ASSERT_TRUE(shell->Open(kind));
+    ASSERT_TRUE(shell->SetStripAddress(kind, "http://127.0.0.1:9/one"));
+    ASSERT_EQ(strips.size(), 1u);
+    const QPointer<QWidget> spare = WaitForStrips(2);
+    ASSERT_FALSE(spare.isNull());
+    EXPECT_NE(spare.data(), shell->Window(c.id));
+    EXPECT_TRUE(spare->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_FALSE(spare->windowHandle() != nullptr && spare->windowHandle()->isVisible());
+
+    shell->Window(c.id)->close();
+    ProcessDeferredDeletes();
+    ASSERT_TRUE(shell->Open(kind));
+    // The double-click made no window and no strip: it showed the spare.
+    EXPECT_EQ(shell->Window(c.id), spare.data());
+    EXPECT_EQ(strips.size(), 2u);
+    EXPECT_FALSE(spare->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
+    ASSERT_FALSE(strips[1].isNull());
+    EXPECT_TRUE(strips[1]->Address().isEmpty());
+    ASSERT_TRUE(shell->SetStripAddress(kind, "http://127.0.0.1:9/two"));
+    EXPECT_EQ(strips[1]->addresses,
+              std::vector<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/two"))});
+
+    // The window shown makes the warm-up make the next one; it goes with
+    // the shell.
+    const QPointer<QWidget> next = WaitForStrips(3);
+    ASSERT_FALSE(next.isNull());
+    EXPECT_NE(next.data(), spare.data());
+    shell = nullptr;
+    ProcessDeferredDeletes();
+    EXPECT_TRUE(next.isNull());
+  }
+}
+
+TEST_F(SpareWindowTest, ASpareOfTheOtherModeIsNotShownAndIsReplacedByOneOfTheNewMode) {
+  SetDisplayMode(Windowed);
+  ASSERT_NE(OpenMain(), nullptr);
+  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  const QPointer<QWidget> windowedSpare = WaitForStrips(2);
+  ASSERT_NE(qobject_cast<PlayerWindow*>(windowedSpare.data()), nullptr);
+
+  // The link switched to floating while the windowed player played.
+  SetDisplayMode(Floating);
+  ASSERT_TRUE(shell->Open(PlayerWindowKind::Floating));
+  EXPECT_EQ(strips.size(), 3u);
+  EXPECT_NE(shell->FloatingPlayer()->Strip(), strips[1].data());
+  ASSERT_FALSE(windowedSpare.isNull());
+  EXPECT_TRUE(windowedSpare->testAttribute(Qt::WA_DontShowOnScreen));
+
+  const QPointer<QWidget> floatingSpare = WaitForStrips(4);
+  EXPECT_NE(qobject_cast<FloatingPlayerWindow*>(floatingSpare.data()), nullptr);
+  ProcessDeferredDeletes();
+  EXPECT_TRUE(windowedSpare.isNull());
 }
 
 }  // namespace

@@ -256,5 +256,97 @@ INSTANTIATE_TEST_SUITE_P(Clips, StripAutoplayTest,
                                            AutoplayCase{"SilenceIsNotHeard", 0.0, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// The warm-up's spare strip is handed to the next window as a fresh one
+// would be: blank, nothing loaded before its first address, which it loads
+// once.
+TEST_F(StripTest, SpareStripFromTheWarmUpIsBlankUntilItsFirstAddress) {
+  while (WarmBrowserStrip()) {
+  }
+  HostWindow window;
+  window.resize(272, 56);
+  BrowserStrip* spare = CreateBrowserStrip(&window);
+  ASSERT_NE(spare, nullptr);
+  EXPECT_NE(spare, strip_.data());
+  EXPECT_EQ(spare->parentWidget(), &window);
+  EXPECT_FALSE(spare->isEnabled());
+  EXPECT_EQ(spare->size(), QSize(256, 40));
+  EXPECT_TRUE(spare->Address().isEmpty());
+  EXPECT_EQ(spare->LoadsStarted(), 0);
+
+  server_.Serve("/first", Page("first"), "text/html");
+  ASSERT_TRUE(server_.Start());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  spare->SetAddress(ToUrl(server_.Url("/first")));
+  ASSERT_TRUE(testing::WaitUntil([&] { return spare->LoadsFinished() >= 1; }, kLoadTimeoutMs));
+  EXPECT_EQ(spare->LoadsStarted(), 1);
+  EXPECT_EQ(server_.Count("/first"), 1);
+  // The next warm-up makes a new spare; it goes before the application.
+  while (WarmBrowserStrip()) {
+  }
+  ReleaseSpareBrowserStrip();
+}
+
+struct CrossSiteCase {
+  const char* name;
+  // Run by the second strip's page; `A` holds the first strip's origin.
+  const char* attempt;
+};
+
+void PrintTo(const CrossSiteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SharedProfileTest : public StripTest, public ::testing::WithParamInterface<CrossSiteCase> {};
+
+// All strips of the program share one profile, yet each keeps to the site of
+// its own address: a page cannot reach the site another strip shows, and the
+// other strip still keeps to its own.
+TEST_P(SharedProfileTest, EachStripKeepsToItsOwnSiteWhileAnotherShowsAnother) {
+  LoopbackServer first;
+  for (const char* path : {"/page", "/again", "/landing"}) {
+    first.Serve(path, Page(std::string("first ") + path), "text/html");
+  }
+  ASSERT_TRUE(first.Start());
+  server_.Serve("/page",
+                Page("<script>const A = '" + first.Origin() + "';" + GetParam().attempt +
+                     "setInterval(() => fetch('/alive'), 50);</script>"),
+                "text/html");
+  server_.Handle("/redirect", [&first](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(first.Url("/landing"));
+  });
+  server_.Serve("/alive", "", "text/plain");
+  ASSERT_TRUE(server_.Start());
+  ShowHost();
+  strip_->SetAddress(ToUrl(first.Url("/page")));
+  ASSERT_TRUE(WaitForLoads(1));
+
+  HostWindow secondHost;
+  secondHost.resize(272, 56);
+  BrowserStrip* second = CreateBrowserStrip(&secondHost);
+  ASSERT_NE(second, nullptr);
+  secondHost.show();
+  second->SetAddress(ToUrl(server_.Url("/page")));
+  // The attempt comes before the heartbeats; twenty of them later it has long
+  // been made, and a page that had left would have stopped beating.
+  EXPECT_TRUE(testing::WaitUntil([&] { return server_.Count("/alive") >= 20; }, kLoadTimeoutMs))
+      << "the second strip's page left";
+  EXPECT_EQ(first.Count("/landing"), 0) << "the second strip reached the first one's site";
+
+  strip_->SetAddress(ToUrl(first.Url("/again")));
+  EXPECT_TRUE(WaitForLoads(2));
+  EXPECT_EQ(first.Count("/again"), 1) << "the first strip lost its own site";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, SharedProfileTest,
+    ::testing::Values(CrossSiteCase{"Navigation", "location.href = A + '/landing';"},
+                      CrossSiteCase{
+                          "Frame",
+                          "const f = document.createElement('iframe'); f.src = A + '/landing';"
+                          "document.body.appendChild(f);"},
+                      CrossSiteCase{"RedirectFromItsOwnSite", "location.href = '/redirect';"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 }  // namespace
 }  // namespace qingyou
