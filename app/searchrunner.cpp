@@ -20,13 +20,17 @@
 namespace qingyou {
 
 struct SearchRunner::Job {
+  Text keyword;
   FetchCancel cancel;
-  std::thread thread;
-  // Written by the worker under the runner's mutex; read by the GUI thread
-  // once it has joined the worker.
+  // Written by the worker under the runner's mutex, together with `posted`;
+  // read by the GUI thread once `posted` is set.
   VectorResultList lines;
-  bool posted = false;  // its lines are in, the GUI thread has been told
-  bool ended = false;   // it touches the runner no more
+  bool posted = false;
+};
+
+struct SearchRunner::Worker {
+  std::thread thread;  // the GUI thread's alone
+  bool ended = false;  // it touches the runner no more
 };
 
 SearchRunner::SearchRunner(Work work, QObject* parent)
@@ -49,10 +53,15 @@ SearchRunner::~SearchRunner() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
+int SearchRunner::ThreadCount() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(workers_.size());
+}
+
 void SearchRunner::WakeGuiThread() {
   // A plain write: a toolkit call here would make the toolkit adopt this
-  // short-lived thread, and tearing that down as the thread ends costs the
-  // join milliseconds.
+  // thread, and tearing that down as the thread ends costs the join
+  // milliseconds.
   if (wakeFd_ >= 0) {
     const std::uint64_t one = 1;
     if (::write(wakeFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return;
@@ -68,31 +77,70 @@ void SearchRunner::Start(const Text& keyword, ResultList& list) {
   target_ = &list;
 
   auto job = std::make_unique<Job>();
+  job->keyword = keyword;
   Job* started = job.get();
   jobs_.push_back(std::move(job));
   latest_ = started;
-  started->thread = std::thread([this, started, keyword, work = work_] {
+  Worker* fresh = nullptr;
+  {
+    std::unique_lock lock(mutex_);
+    if (waitingWorkers_ > 0 && handedOver_ == nullptr) {
+      handedOver_ = started;
+      lock.unlock();
+      handOver_.notify_one();
+    } else {
+      fresh = &workers_.emplace_back();
+    }
+  }
+  if (fresh != nullptr) {
+    fresh->thread = std::thread([this, fresh, started] { RunWorker(fresh, started); });
+  }
+  if (!wasBusy) emit busyChanged(true);
+}
+
+void SearchRunner::RunWorker(Worker* self, Job* job) {
+  for (;;) {
     VectorResultList lines;
     try {
-      work(keyword, lines, started->cancel);
+      work_(job->keyword, lines, job->cancel);
     } catch (const std::bad_alloc&) {
       RaiseRuntimeError(kErrorOutOfMemory, Text());
     }
+    bool waits = false;
     {
       const std::lock_guard lock(mutex_);
-      started->lines = std::move(lines);
-      started->posted = true;
+      job->lines = std::move(lines);
+      job->posted = true;
+      // Counted as waiting before the GUI thread hears of the lines, so that
+      // the search it starts next is handed to this worker.
+      waits = !stopping_ && waitingWorkers_ == 0;
+      if (waits) {
+        ++waitingWorkers_;
+      } else {
+        self->ended = true;
+      }
     }
-    // Nothing made on this thread travels with the wake: the lines go
-    // through the mutex and the join, which ThreadSanitizer sees.
+    // From here on the job is the GUI thread's. Nothing made on this thread
+    // travels with the wake: the lines go through the mutex, which
+    // ThreadSanitizer sees.
     WakeGuiThread();
-    {
-      const std::lock_guard lock(mutex_);
-      started->ended = true;
+    if (!waits) break;
+    std::unique_lock lock(mutex_);
+    handOver_.wait(lock, [this] { return handedOver_ != nullptr || stopping_; });
+    --waitingWorkers_;
+    // A search handed over as the runner stops is cancelled already; it
+    // still gets its turn, so that it ends like any other.
+    if (handedOver_ != nullptr) {
+      job = std::exchange(handedOver_, nullptr);
+      continue;
     }
-    ended_.notify_all();
-  });
-  if (!wasBusy) emit busyChanged(true);
+    self->ended = true;
+    lock.unlock();
+    // The GUI thread joins the threads that have ended.
+    WakeGuiThread();
+    break;
+  }
+  ended_.notify_all();
 }
 
 void SearchRunner::Cancel() {
@@ -105,16 +153,25 @@ void SearchRunner::Cancel() {
 
 void SearchRunner::CollectEnded() {
   std::vector<Job*> posted;
+  std::vector<std::thread> finished;
   {
     const std::lock_guard lock(mutex_);
     for (const auto& job : jobs_) {
       if (job->posted) posted.push_back(job.get());
     }
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->ended) {
+        finished.push_back(std::move(it->thread));
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
+  // Each is past its last use of the runner; a join waits for its last few
+  // instructions at most.
+  for (std::thread& thread : finished) thread.join();
   for (Job* job : posted) {
-    // The worker is past its last use of the lines; the join waits for its
-    // last few instructions at most.
-    job->thread.join();
     if (job == latest_) {
       latest_ = nullptr;
       ResultList* target = std::exchange(target_, nullptr);
@@ -131,9 +188,11 @@ void SearchRunner::CollectEnded() {
 void SearchRunner::WaitForAll() {
   using namespace std::chrono_literals;
   std::unique_lock lock(mutex_);
+  stopping_ = true;
+  handOver_.notify_all();
   const auto allEnded = [this] {
-    return std::all_of(jobs_.begin(), jobs_.end(),
-                       [](const std::unique_ptr<Job>& job) { return job->ended; });
+    return std::all_of(workers_.begin(), workers_.end(),
+                       [](const Worker& worker) { return worker.ended; });
   };
   // A worker that raises a fatal error waits for this thread to show it; the
   // wait looks for one now and then instead of waiting for that worker forever.
@@ -142,8 +201,10 @@ void SearchRunner::WaitForAll() {
     ShowRelayedRuntimeError();
     lock.lock();
   }
+  std::list<Worker> workers = std::move(workers_);
+  workers_.clear();
   lock.unlock();
-  for (const auto& job : jobs_) job->thread.join();
+  for (Worker& worker : workers) worker.thread.join();
   jobs_.clear();
 }
 

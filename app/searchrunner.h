@@ -17,6 +17,13 @@ namespace qingyou {
 
 // Runs the search button's work on worker threads, so that the windows keep
 // answering while a page is fetched and cut. Lives on the GUI thread.
+//
+// A worker that has finished its search waits for the next one, so a search
+// normally starts on a thread that is already there: a new thread has to
+// find a core of its own first, which on a busy machine costs more than the
+// whole fetch from a nearby server. A search started while that worker is
+// still busy (a replaced search winding down) gets a thread of its own; one
+// waiting worker at most is kept.
 class SearchRunner final : public QObject {
   Q_OBJECT
 
@@ -26,8 +33,8 @@ class SearchRunner final : public QObject {
   using Work = std::function<void(const Text& keyword, ResultList& list, FetchCancel& cancel)>;
 
   explicit SearchRunner(Work work, QObject* parent = nullptr);
-  // Cancels every search and waits until its thread has ended. A fatal error
-  // raised on one of them meanwhile is shown here.
+  // Cancels every search and waits until every worker has ended. A fatal
+  // error raised on one of them meanwhile is shown here.
   ~SearchRunner() override;
   SearchRunner(const SearchRunner&) = delete;
   SearchRunner& operator=(const SearchRunner&) = delete;
@@ -43,9 +50,12 @@ class SearchRunner final : public QObject {
 
   // From Start until its lines are in, or until it is cancelled.
   [[nodiscard]] bool Busy() const { return latest_ != nullptr; }
-  // Worker threads not yet joined: the running search and cancelled ones
-  // that are still winding down.
-  [[nodiscard]] int ThreadCount() const { return static_cast<int>(jobs_.size()); }
+  // Searches not yet taken back from their workers: the running one and
+  // cancelled ones that are still winding down. A worker waiting for the
+  // next search has none.
+  [[nodiscard]] int SearchesInFlight() const { return static_cast<int>(jobs_.size()); }
+  // Worker threads not yet joined, waiting ones included.
+  [[nodiscard]] int ThreadCount() const;
 
  signals:
   void busyChanged(bool busy);
@@ -54,20 +64,33 @@ class SearchRunner final : public QObject {
 
  private:
   struct Job;
+  struct Worker;
 
+  // Runs `job`, then the searches handed to it while it waits, until it is
+  // not needed any more.
+  void RunWorker(Worker* self, Job* job);
   // Takes in the lines of every search whose worker has posted them; only
-  // the latest search's reach its list.
+  // the latest search's reach its list. Joins the workers that have ended.
   Q_INVOKABLE void CollectEnded();
   // From a worker: makes the GUI thread run CollectEnded soon.
   void WakeGuiThread();
   void WaitForAll();
 
   Work work_;
+  // Owned by the GUI thread; a worker touches its job only until it posts.
   std::list<std::unique_ptr<Job>> jobs_;
   Job* latest_ = nullptr;
   ResultList* target_ = nullptr;
-  std::mutex mutex_;
+
+  // Guards what follows, and every job's lines and `posted`.
+  mutable std::mutex mutex_;
+  std::list<Worker> workers_;
+  int waitingWorkers_ = 0;
+  Job* handedOver_ = nullptr;  // a search for the waiting worker to take
+  bool stopping_ = false;
+  std::condition_variable handOver_;
   std::condition_variable ended_;
+
   // Written by workers, read by the GUI thread's notifier; -1 when no
   // eventfd could be had (the toolkit's event queue wakes it then).
   int wakeFd_ = -1;

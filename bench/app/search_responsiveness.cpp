@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 
 constexpr int kResults = 100;
 constexpr std::chrono::milliseconds kDrip = 10s;
-constexpr int kRounds = 40;
+constexpr int kRounds = 100;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();

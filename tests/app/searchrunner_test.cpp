@@ -248,7 +248,8 @@ TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer
 
   EXPECT_EQ(Lines(*main->List()), LinesFor("second", 2));
   EXPECT_TRUE(Eventually(firstClosed));
-  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 0; }, kSearchLimitMs));
+  EXPECT_TRUE(
+      WaitUntil([&] { return shell_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
 }
 
 // Each search lists as many songs as the digit in its key plus one, so lines
@@ -267,8 +268,11 @@ TEST_F(AsyncSearchTest, TenQuickClicksListExactlyTheLastSearchNumberedFromOne) {
   ASSERT_TRUE(WaitForSearchEnd(*main));
   EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
   // Lines that came late from a replaced search would land after this.
-  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 0; }, kSearchLimitMs));
+  EXPECT_TRUE(
+      WaitUntil([&] { return shell_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
   EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
+  // The threads of the replaced searches end; one waits for the next search.
+  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 1; }, kSearchLimitMs));
 }
 
 TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
@@ -367,6 +371,33 @@ TEST_F(AsyncSearchTest, ClosingTheMainWindowDuringASearchEndsTheProgramAndTheTra
     EXPECT_LT(Clock::now() - closing, 5s);
     EXPECT_TRUE(Eventually(peerClosed));
   }
+}
+
+// Searches one after another run on the worker that waits after each: every
+// search lists its own lines, and no thread piles up.
+TEST(SearchRunnerTest, SearchesOneAfterAnotherEachListTheirOwnLinesOnOneWaitingWorker) {
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+  SearchRunner runner([&](const Text& keyword, ResultList& list, FetchCancel&) {
+    {
+      const std::lock_guard lock(mutex);
+      threads.push_back(std::this_thread::get_id());
+    }
+    for (int i = 1; i <= 3; ++i) list.AddItem(keyword, i);
+  });
+  VectorResultList list;
+  for (const char* keyword : {"first", "second", "third"}) {
+    SCOPED_TRACE(keyword);
+    runner.Start(Text(keyword), list);
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Busy(); }, kSearchLimitMs));
+    ASSERT_EQ(list.items().size(), 3u);
+    for (const VectorResultList::Item& item : list.items()) EXPECT_EQ(item.display, Text(keyword));
+    EXPECT_EQ(runner.ThreadCount(), 1);
+  }
+  const std::lock_guard lock(mutex);
+  ASSERT_EQ(threads.size(), 3u);
+  EXPECT_EQ(threads[1], threads[0]);
+  EXPECT_EQ(threads[2], threads[0]);
 }
 
 // Memory exhausted in the middle of a search: the box is the GUI thread's,
