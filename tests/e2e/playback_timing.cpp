@@ -4,8 +4,10 @@
 // the sink. With --cold the engine is never warmed up, and the first player
 // window of the process starts it ("cold"); without, the first double-click
 // comes a few seconds after the search, as a reader's would, and finds the
-// engine warmed up ("after_search"). The second player window of either, made
-// after the first was closed, is "warm". Prints one line per measurement;
+// engine warmed up ("after_search"). The second player window, made after the
+// first was closed, is "warm" with the warm-up (the next window was made
+// while the first played) and "unwarmed" without it (the engine runs, nothing
+// was made ahead). Prints one line per measurement;
 // tests/e2e/playback_timing.sh runs it several times.
 //
 // Run inside scripts/headless.sh: it needs the display and the null sink.
@@ -162,8 +164,10 @@ int Run(bool cold) {
   if (!cold) testing::Pause(3000);
 
   int status = 0;
-  for (const auto& [label, row] :
-       {std::pair{cold ? "cold" : "after_search", 0}, std::pair{"warm", 1}}) {
+  // Without the warm-up the second window finds the engine running but
+  // nothing made ahead; with it, what the program does between two songs.
+  for (const auto& [label, row] : {std::pair{cold ? "cold" : "after_search", 0},
+                                   std::pair{cold ? "unwarmed" : "warm", 1}}) {
     const Timing timing = Play(shell, monitor, row);
     const std::optional<double> leadIn = ClipLeadInMs(site, main.List()->GetItemValue(row));
     std::printf(

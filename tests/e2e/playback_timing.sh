@@ -7,9 +7,11 @@
 # double-click to the player window made, to the player page loaded, to the
 # page reporting sound, and to the first sound recorded on the null sink;
 # cold (the engine not started), after_search (the first player window after
-# the engine warmed up while the list was read) and warm (a player window
-# made after the first one was closed, in both ways), and how many renderer
-# processes the engine started between the double-click and the first sound.
+# the engine warmed up while the list was read), warm (the next player window
+# after the first one was closed, made while the first played) and unwarmed
+# (the same without the warm-up: the engine runs, nothing was made ahead);
+# and how many renderer processes the engine started between the double-click
+# and the first sound.
 set -euo pipefail
 build=${1:?usage: playback_timing.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
@@ -28,7 +30,7 @@ done
 
 echo
 echo "medians over $runs runs (ms from the double-click):"
-for kind in cold after_search warm; do
+for kind in cold after_search warm unwarmed; do
   for column in window_ms loaded_ms audible_ms sound_ms clip_lead_in_ms new_renderers; do
     grep " $kind " "$out" | sed -n "s/.*$column=\([0-9]*\).*/\1/p" | sort -n |
       awk -v k="$kind" -v c="$column" '{ v[NR] = $1 }
