@@ -47,7 +47,8 @@ class BrowserStrip : public QWidget {
 // starts the engine's sound output with a silent stream. Each call does one
 // of those steps and says whether another is left, so that the caller can
 // give the event loop a turn in between. False also when the engine cannot
-// start (no OpenGL, no module); nothing is warmed then. Call ReleaseSpareBrowserStrip before the application goes.
+// start (no OpenGL, no module); nothing is warmed then. Call
+// ReleaseSpareBrowserStrip before the application goes.
 bool WarmBrowserStrip();
 
 // Deletes the spare strip, if any; the engine must not outlive the

@@ -166,8 +166,8 @@ int Run(bool cold) {
   int status = 0;
   // Without the warm-up the second window finds the engine running but
   // nothing made ahead; with it, what the program does between two songs.
-  for (const auto& [label, row] : {std::pair{cold ? "cold" : "after_search", 0},
-                                   std::pair{cold ? "unwarmed" : "warm", 1}}) {
+  for (const auto& [label, row] :
+       {std::pair{cold ? "cold" : "after_search", 0}, std::pair{cold ? "unwarmed" : "warm", 1}}) {
     const Timing timing = Play(shell, monitor, row);
     const std::optional<double> leadIn = ClipLeadInMs(site, main.List()->GetItemValue(row));
     std::printf(
