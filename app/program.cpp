@@ -14,7 +14,7 @@ namespace qingyou {
 int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started) {
   PreferXcbPlatform(argc, argv);
   QApplication app(argc, argv);
-  QApplication::setWindowIcon(ProgramIcon());
+  SetProgramWindowIcon();
   QApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   InstallRuntimeErrorBox();
 

@@ -8,10 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <ostream>
 
+#include "app/programicon.h"
 #include "app/shell.h"
 #include "apptestsupport.h"
 #include "tests/support/waituntil.h"
+
+// Sizes in failure messages as 16x16 rather than as bytes.
+inline void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << 'x' << size.height();
+}
 
 namespace qingyou {
 namespace {
@@ -107,6 +114,7 @@ QWidget* OpenActive(Shell& shell, WindowId id) {
 using WindowHintsTest = ShellTest;
 
 TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaximise) {
+  SetProgramWindowIcon();
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
     QWidget* window = OpenActive(*shell, c.id);
@@ -120,6 +128,16 @@ TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaxi
         << hints.toStdString();
     EXPECT_EQ(HintedSize(hints, QStringLiteral("program specified maximum size")), window->size())
         << hints.toStdString();
+
+    // The pomelo in the sizes title and task bars draw, and no larger.
+    const QString icon = Xprop(id, {QStringLiteral("_NET_WM_ICON")});
+    QList<QSize> iconSizes;
+    const QRegularExpression iconSize(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+    for (const QRegularExpressionMatch& match : iconSize.globalMatch(icon)) {
+      iconSizes << QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    EXPECT_EQ(iconSizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}))
+        << icon.left(200).toStdString();
 
     const QString motif = Xprop(id, {QStringLiteral("_MOTIF_WM_HINTS")});
     const std::vector<unsigned> mwm = Cardinals(motif);
