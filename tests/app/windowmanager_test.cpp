@@ -100,13 +100,15 @@ bool PollUntil(Predicate predicate, int timeoutMs) {
   return true;
 }
 
-// Opens the window and waits until it is active; nullptr when it does not
-// come. What the window asked for while it was being shown goes out first: an
+// Opens the window and waits until it is on the screen; nullptr when it does
+// not come. What the window asks for as it first paints goes out now: an
 // activation sent late would restore a minimised window all by itself.
-QWidget* OpenActive(Shell& shell, WindowId id) {
+QWidget* OpenShown(Shell& shell, WindowId id) {
   if (!shell.OpenWindow(id)) return nullptr;
   QWidget* window = shell.Window(id);
-  if (!QTest::qWaitForWindowActive(window)) return nullptr;
+  if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   return window;
 }
@@ -117,7 +119,7 @@ TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaxi
   SetProgramWindowIcon();
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    QWidget* window = OpenActive(*shell, c.id);
+    QWidget* window = OpenShown(*shell, c.id);
     ASSERT_NE(window, nullptr);
     const WId id = window->winId();
 
@@ -198,11 +200,11 @@ class OpenboxTest : public ShellTest {
     openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     ASSERT_TRUE(openbox_.waitForStarted(10000)) << "openbox does not start (scripts/setup.sh)";
+    // It names itself (_NET_SUPPORTING_WM_CHECK) as it starts; the work area
+    // is among the last things it sets. A window mapped in between was now
+    // and then never framed at all.
     ASSERT_TRUE(PollUntil(
-        [] {
-          return Xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-              .contains(QStringLiteral("window id"));
-        },
+        [] { return Xprop(0, {QStringLiteral("_NET_WORKAREA")}).contains(QStringLiteral("=")); },
         20000))
         << "openbox did not take the display";
     ShellTest::SetUp();
@@ -243,7 +245,7 @@ class MinimisedWatch : public QObject {
 TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    QWidget* window = OpenActive(*shell, c.id);
+    QWidget* window = OpenShown(*shell, c.id);
     ASSERT_NE(window, nullptr);
     const WId id = window->winId();
     ASSERT_TRUE(PollUntil(
