@@ -3,8 +3,9 @@
 //     for an idle main window, during a search whose page drips in over ten
 //     seconds, and (the way the search used to run) during the same search
 //     run on the GUI thread itself;
-//  2. search click to lines in the list, beside a bare libcurl fetch of the
-//     same URL, alternating, medians of many rounds.
+//  2. search click to lines drawn in the list, beside a bare libcurl fetch of
+//     the same URL and the same search run on the GUI thread, alternating,
+//     medians of many rounds.
 // Run with QT_QPA_PLATFORM=offscreen; the site is a cpp-httplib server on
 // loopback.
 #include <curl/curl.h>
@@ -227,14 +228,25 @@ int ClickToList(const std::string& origin, const char* keyword) {
     return 1;
   }
 
+  // Each search ends with its lines drawn. Only the window being measured
+  // is shown, as the program has one main window: the other's paints would
+  // be charged to it. Nothing is left to draw when a round starts.
+  const auto showOnly = [](MainWindow& shown, MainWindow& hidden) {
+    hidden.hide();
+    shown.show();
+    QCoreApplication::processEvents();
+    shown.repaint();
+  };
   std::vector<double> program, bare, fetchOnly, onGuiThread;
   for (int round = 0; round < kRounds; ++round) {
+    showOnly(main, blocking);
     auto start = Clock::now();
     Click(main);
     if (!ServeUntil([&] { return !Busy(main); }, 10s) || main.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search did not list its songs\n");
       return 1;
     }
+    main.List()->viewport()->repaint();
     program.push_back(Ms(Clock::now() - start));
     start = Clock::now();
     if (!BareFetch(url, size)) {
@@ -248,10 +260,10 @@ int ClickToList(const std::string& origin, const char* keyword) {
       return 1;
     }
     fetchOnly.push_back(Ms(Clock::now() - start));
+    showOnly(blocking, main);
     start = Clock::now();
     Click(blocking);
-    // Drawn by the next pass of the loop, as with the worker.
-    QCoreApplication::processEvents();
+    blocking.List()->viewport()->repaint();
     if (blocking.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search on the GUI thread did not list its songs\n");
       return 1;
@@ -269,8 +281,9 @@ int ClickToList(const std::string& origin, const char* keyword) {
   std::printf("  (the program's FetchPage alone, on this thread: %.3f ms, %.2fx the bare fetch)\n",
               f, f / b);
   const double g = Median(onGuiThread);
-  std::printf("  (the same search run on the GUI thread: %.3f ms, %.2fx the bare fetch)\n", g,
+  std::printf("  (the same search run on the GUI thread: %.3f ms, %.2fx the bare fetch;\n", g,
               g / b);
+  std::printf("   the program takes %.2fx that)\n", p / g);
   return 0;
 }
 
