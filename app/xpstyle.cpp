@@ -1,43 +1,150 @@
 #include "app/xpstyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QString>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QRadialGradient>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace qingyou {
 
 namespace {
 
-// One application-wide sheet reaches every window, those made later too,
-// and leaves every class it does not name (lists, labels) to the platform.
-QString XpStyleSheet(const QColor& frame) {
-  const QString f = frame.name();
-  return QStringLiteral(
-             "QPushButton {"
-             "  border: 1px solid %1; border-radius: 3px; padding: 2px 8px;"
-             "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-             "    stop:0 #ffffff, stop:0.85 #ecebe6, stop:1 #d6d0c5);"
-             "}"
-             "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-             "    stop:0 #fffdf5, stop:0.85 #fbe7b2, stop:1 #f2c864); }"
-             "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-             "    stop:0 #e3e2da, stop:1 #f1f0ea); }"
-             "QPushButton:disabled { color: #aca899; }"
-             "QLineEdit, QAbstractSpinBox, QComboBox {"
-             "  border: 1px solid %1; border-radius: 2px; background: #ffffff; padding: 0 1px;"
-             "}"
-             "QComboBox::drop-down { border-left: 1px solid %1; width: 15px; }"
-             "QGroupBox { border: 1px solid %1; border-radius: 3px; margin-top: 6px; }"
-             "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"
-             "QCheckBox::indicator, QRadioButton::indicator {"
-             "  width: 11px; height: 11px; border: 1px solid %1; background: #ffffff;"
-             "}"
-             "QRadioButton::indicator { border-radius: 6px; }"
-             "QCheckBox::indicator:checked { background: #21a121; }"
-             "QRadioButton::indicator:checked {"
-             "  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
-             "    stop:0 #21a121, stop:0.55 #21a121, stop:0.6 #ffffff);"
-             "}")
-      .arg(f);
+// The look drawn over the platform's own style, rather than a style sheet:
+// the sheet machinery cost the main window some 5 % of its start-up and
+// 1 MiB.
+// Everything it does not draw (lists, labels, the arrows of spin and combo
+// boxes) stays the base style's.
+class XpStyle final : public QProxyStyle {
+ public:
+  XpStyle(QStyle* base, const QColor& frame) : QProxyStyle(base), frame_(frame) {}
+
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr) {
+      widget->setAttribute(Qt::WA_Hover);
+    }
+  }
+
+  void polish(QPalette& palette) override {
+    QProxyStyle::polish(palette);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xac, 0xa8, 0x99));
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    switch (element) {
+      case PE_PanelButtonCommand:
+        DrawButton(*option, *painter);
+        return;
+      case PE_PanelLineEdit:
+        // A spin or combo box's own edit has no frame of its own.
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            frame != nullptr && frame->lineWidth <= 0) {
+          painter->fillRect(option->rect, Qt::white);
+          return;
+        }
+        DrawBox(option->rect, 2, Qt::white, *painter);
+        return;
+      case PE_FrameLineEdit:
+        DrawBox(option->rect, 2, Qt::NoBrush, *painter);
+        return;
+      case PE_FrameGroupBox:
+        DrawBox(option->rect, 3, Qt::NoBrush, *painter);
+        return;
+      case PE_IndicatorCheckBox:
+      case PE_IndicatorRadioButton:
+        DrawIndicator(element == PE_IndicatorRadioButton, *option, *painter);
+        return;
+      default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_SpinBox && control != CC_ComboBox) return;
+    const auto* framed = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if ((framed != nullptr && !framed->frame) || (combo != nullptr && !combo->frame)) return;
+    // The base style's arrows stay; its frame is drawn over in the look's.
+    DrawBox(option->rect, 2, Qt::NoBrush, *painter);
+    if (combo != nullptr) {
+      const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+      painter->save();
+      painter->setPen(frame_);
+      painter->drawLine(arrow.left(), option->rect.top() + 1, arrow.left(),
+                        option->rect.bottom() - 1);
+      painter->restore();
+    }
+  }
+
+ private:
+  // A one-pixel frame in the look's colour with corners of `radius`, filled
+  // with `fill`.
+  void DrawBox(const QRect& rect, qreal radius, const QBrush& fill, QPainter& painter) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(frame_, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+  }
+
+  void DrawButton(const QStyleOption& option, QPainter& painter) const {
+    QLinearGradient shade(0, option.rect.top(), 0, option.rect.bottom());
+    if (option.state & (State_Sunken | State_On)) {
+      shade.setColorAt(0, QColor(0xe3, 0xe2, 0xda));
+      shade.setColorAt(1, QColor(0xf1, 0xf0, 0xea));
+    } else if ((option.state & State_MouseOver) && (option.state & State_Enabled)) {
+      shade.setColorAt(0, QColor(0xff, 0xfd, 0xf5));
+      shade.setColorAt(0.85, QColor(0xfb, 0xe7, 0xb2));
+      shade.setColorAt(1, QColor(0xf2, 0xc8, 0x64));
+    } else {
+      shade.setColorAt(0, QColor(0xff, 0xff, 0xff));
+      shade.setColorAt(0.85, QColor(0xec, 0xeb, 0xe6));
+      shade.setColorAt(1, QColor(0xd6, 0xd0, 0xc5));
+    }
+    DrawBox(option.rect, 3, shade, painter);
+  }
+
+  void DrawIndicator(bool round, const QStyleOption& option, QPainter& painter) const {
+    const QRect box(option.rect.topLeft(), QSize(13, 13));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, round);
+    painter.setPen(frame_);
+    painter.setBrush(Qt::white);
+    const QRectF outline = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (round) {
+      painter.drawEllipse(outline);
+    } else {
+      painter.drawRect(outline);
+    }
+    if (option.state & State_On) {
+      const QColor green(0x21, 0xa1, 0x21);
+      painter.setPen(Qt::NoPen);
+      if (round) {
+        painter.setBrush(green);
+        painter.drawEllipse(QRectF(box).adjusted(3.5, 3.5, -3.5, -3.5));
+      } else {
+        painter.fillRect(box.adjusted(1, 1, -1, -1), green);
+      }
+    }
+    painter.restore();
+  }
+
+  QColor frame_;
+};
+
+// The style the look is drawn over: the one the application started with.
+QString BaseStyleName() {
+  static const QString name = QApplication::style()->name();
+  return name;
 }
 
 }  // namespace
@@ -57,7 +164,10 @@ std::optional<QColor> XpStyleFrameColour(int scheme) {
 
 bool ApplyXpStyle(int scheme) {
   const std::optional<QColor> frame = XpStyleFrameColour(scheme);
-  qApp->setStyleSheet(frame ? XpStyleSheet(*frame) : QString());
+  QStyle* base = QStyleFactory::create(BaseStyleName());
+  if (base == nullptr) base = QStyleFactory::create(QStringLiteral("Fusion"));
+  // The application owns the style it is given, and deletes the one before.
+  QApplication::setStyle(frame ? new XpStyle(base, *frame) : base);
   return frame.has_value();
 }
 

@@ -12,7 +12,9 @@ namespace qingyou {
 // boxes, combo boxes and up-down controls of every window, present and
 // later, in the frame colour of `scheme` 1, 2 or 3; any other value removes
 // the look. Lists, labels, links and browser strips keep their own look.
-// Returns whether the look is on. Needs the QApplication.
+// The look is the application's style, drawn over the one it started with,
+// which any value but 1, 2 or 3 puts back. Returns whether the look is on.
+// Needs the QApplication.
 bool ApplyXpStyle(int scheme);
 
 }  // namespace qingyou

@@ -220,9 +220,13 @@ class FirstShowSpy : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && !shown && qobject_cast<MainWindow*>(watched) != nullptr) {
+    auto* window = qobject_cast<MainWindow*>(watched);
+    if (event->type() == QEvent::Show && !shown && window != nullptr) {
       shown = true;
-      styledWhenShown = !qApp->styleSheet().isEmpty();
+      // Scheme 3's frame colour on the search button's left edge, as the
+      // button would be drawn at that moment.
+      const QImage image = window->SearchButton()->grab().toImage();
+      styledWhenShown = image.pixelColor(0, image.height() / 2) == QColor(198, 197, 215);
     }
     return false;
   }
@@ -230,7 +234,6 @@ class FirstShowSpy : public QObject {
 
 TEST_F(MainWindowTest, TheXpStyleLookIsOnBeforeTheWindowFirstShows) {
   ASSERT_FALSE(ApplyXpStyle(0));
-  ASSERT_TRUE(qApp->styleSheet().isEmpty());
   FirstShowSpy spy;
   qApp->installEventFilter(&spy);
   MainWindow* window = OpenMain();
