@@ -16,9 +16,8 @@ namespace {
 
 // The look drawn over the platform's own style, rather than a style sheet:
 // the sheet machinery cost the main window some 5 % of its start-up and
-// 1 MiB.
-// Everything it does not draw (lists, labels, the arrows of spin and combo
-// boxes) stays the base style's.
+// 1 MiB. Everything it does not draw (lists, labels, the arrows of spin and
+// combo boxes) stays the base style's.
 class XpStyle final : public QProxyStyle {
  public:
   XpStyle(QStyle* base, const QColor& frame) : QProxyStyle(base), frame_(frame) {}
