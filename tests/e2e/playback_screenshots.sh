@@ -18,8 +18,10 @@ QT_LOGGING_RULES=qt.webenginecontext.info=false "$root/scripts/headless.sh" bash
   wm=$!
   trap "kill $wm 2>/dev/null" EXIT
   # The window manager must own the screen before the first window maps.
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  # openbox announces itself before it is ready to frame windows; the work
+  # area is among the last things it sets.
+  for _ in $(seq 200); do
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && break
     sleep 0.1
   done
   "$0" "$1"
