@@ -32,6 +32,8 @@
 #include "bench/search/resultpage.h"
 #include "search/fetchpage.h"
 #include "search/onsearchclicked.h"
+#include "tests/support/beatwatch.h"
+#include "tests/support/loopbackserver.h"
 
 namespace qingyou::bench {
 namespace {
@@ -51,15 +53,10 @@ double Ms(Clock::duration d) {
 class Site {
  public:
   Site() {
-    const int port = server_.bind_to_any_port("127.0.0.1");
-    origin_ = "http://127.0.0.1:" + std::to_string(port);
-    page_ = std::string(MakeResultPage(kResults, origin_).view());
-    server_.Get("/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
+    server_.Handle("/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(page_, "text/html; charset=utf-8");
     });
-    // The same page for the slow site, whose songs are under /slow.
-    slowPage_ = std::string(MakeResultPage(kResults, origin_ + "/slow").view());
-    server_.Get("/slow/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
+    server_.Handle("/slow/sfc.aspx", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content_provider(
           slowPage_.size(), "text/html; charset=utf-8",
           [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -70,20 +67,19 @@ class Site {
             return true;
           });
     });
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    started_ = server_.Start();
+    // The pages link to the port just bound; made before any search asks
+    // for them. The slow site's songs are under /slow.
+    page_ = std::string(MakeResultPage(kResults, Origin()).view());
+    slowPage_ = std::string(MakeResultPage(kResults, Origin() + "/slow").view());
   }
-  Site(const Site&) = delete;
-  Site& operator=(const Site&) = delete;
-  ~Site() {
-    server_.stop();
-    thread_.join();
-  }
-  [[nodiscard]] const std::string& Origin() const { return origin_; }
+  [[nodiscard]] bool Started() const { return started_; }
+  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
 
  private:
-  httplib::Server server_;
-  std::string origin_, page_, slowPage_;
-  std::thread thread_;
+  testing::LoopbackServer server_;
+  bool started_ = false;
+  std::string page_, slowPage_;
 };
 
 bool Busy(const MainWindow& main) {
@@ -118,20 +114,10 @@ std::unique_ptr<Shell> OpenShell(const std::string& origin, MainWindow::SearchHa
 // The largest gap between beats of a 10 ms timer while `run` runs (it serves
 // events itself until it is done).
 double LargestGapMs(const std::function<void()>& run) {
-  Clock::duration largest{};
-  Clock::time_point last = Clock::now();
-  QTimer beat;
-  beat.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    largest = std::max(largest, now - last);
-    last = now;
-  });
-  beat.start(10);
-  last = Clock::now();
+  testing::BeatWatch beat;
   run();
-  largest = std::max(largest, Clock::now() - last);
-  return Ms(largest);
+  beat.Stop();
+  return Ms(beat.LargestGap());
 }
 
 void Click(MainWindow& main) {
@@ -297,6 +283,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const qingyou::bench::Site site;
+  if (!site.Started()) {
+    std::fprintf(stderr, "the loopback site did not start\n");
+    return 1;
+  }
   int status = qingyou::bench::ClickToList(site.Origin(), "晴天");
   if (status == 0 && argc > 2) status = qingyou::bench::ClickToList(argv[1], argv[2]);
   if (status == 0) status = qingyou::bench::Gaps(site);

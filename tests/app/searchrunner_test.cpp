@@ -25,6 +25,7 @@
 #include "search/vectorresultlist.h"
 #include "tests/search/scopedenv.h"
 #include "tests/search/scriptedserver.h"
+#include "tests/support/beatwatch.h"
 #include "tests/support/modalbox.h"
 #include "tests/support/waituntil.h"
 #include "text/allocator.h"
@@ -187,30 +188,20 @@ TEST_F(AsyncSearchTest, WhileTheAnswerDripsTheWindowTicksRepaintsAndShowsTheBusy
   ASSERT_FALSE(ShowsBusyCursor(*main));
 
   PaintCounter counter(main);
-  Clock::duration largestGap{};
-  Clock::time_point last = Clock::now();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    largestGap = std::max(largestGap, now - last);
-    last = now;
-    main->update();
-  });
-  tick.start(10);
+  testing::BeatWatch beat([main] { main->update(); });
 
   Click(*main, QStringLiteral("drip"));
   EXPECT_TRUE(ShowsBusyCursor(*main));
   EXPECT_EQ(main->List()->ItemCount(), 0);
   const int paintsAtClick = counter.paints;
   ASSERT_TRUE(WaitForSearchEnd(*main));
-  tick.stop();
+  beat.Stop();
 
   // A window that waited for the page would miss beats for the whole two
   // seconds. The bound leaves room for a loaded machine, where even an idle
   // window misses a few beats; bench/app/search_responsiveness measures the
   // gap itself beside an idle window's.
-  EXPECT_LT(largestGap, 500ms);
+  EXPECT_LT(beat.LargestGap(), 500ms);
   // The drip takes two seconds; a window that repaints does so many times.
   EXPECT_GT(counter.paints - paintsAtClick, 10);
   EXPECT_EQ(Lines(*main->List()), LinesFor("drip", 3));

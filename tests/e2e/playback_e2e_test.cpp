@@ -31,6 +31,8 @@
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
+#include "tests/support/beatwatch.h"
+#include "tests/support/loopbackserver.h"
 #include "tests/support/modalbox.h"
 #include "tests/support/waituntil.h"
 #include "text/codepage.h"
@@ -231,16 +233,17 @@ TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensA
 class SlowRelay {
  public:
   SlowRelay(const QString& siteOrigin, std::chrono::milliseconds span) {
-    server_.Get("/sfc.aspx", [this, siteOrigin, span](const httplib::Request& request,
-                                                      httplib::Response& response) {
+    server_.Handle("/sfc.aspx", [this, siteOrigin, span](const httplib::Request& request,
+                                                         httplib::Response& response) {
       const QUrl site(siteOrigin);
       httplib::Client client(site.host().toStdString(), site.port());
       const auto answer = client.Get(request.target);
       std::string page = answer ? answer->body : std::string();
       const std::string from = siteOrigin.toStdString();
+      const std::string to = server_.Origin();
       for (std::size_t at = page.find(from); at != std::string::npos;
-           at = page.find(from, at + origin_.size())) {
-        page.replace(at, from.size(), origin_);
+           at = page.find(from, at + to.size())) {
+        page.replace(at, from.size(), to);
       }
       const std::size_t size = page.size();
       response.set_content_provider(
@@ -253,24 +256,14 @@ class SlowRelay {
             return true;
           });
     });
-    const int port = server_.bind_to_any_port("127.0.0.1");
-    origin_ = "http://127.0.0.1:" + std::to_string(port);
-    // Bound and listening already: a search made before the thread runs
-    // waits in the queue.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    started_ = server_.Start();
   }
-  SlowRelay(const SlowRelay&) = delete;
-  SlowRelay& operator=(const SlowRelay&) = delete;
-  ~SlowRelay() {
-    server_.stop();
-    thread_.join();
-  }
-  [[nodiscard]] const std::string& Origin() const { return origin_; }
+  [[nodiscard]] bool Started() const { return started_; }
+  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
 
  private:
-  httplib::Server server_;
-  std::string origin_;
-  std::thread thread_;
+  testing::LoopbackServer server_;
+  bool started_ = false;
 };
 
 // The search off the window's thread, on a real display: while a page takes
@@ -280,6 +273,7 @@ TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 2U);
   const SlowRelay relay(site_.Origin(), std::chrono::seconds(4));
+  ASSERT_TRUE(relay.Started());
   ShellOptions options;
   options.site = SongSite{Utf8ToGbk(relay.Origin())};
   shell_ = std::make_unique<Shell>(std::move(options));
@@ -306,18 +300,10 @@ TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
 
   // The beat of a timer while the test only waits: what the program's own
   // loop does, without the test's clicks and screen grabs.
-  Clock::duration largestGap{};
-  Clock::time_point last = Clock::now();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    largestGap = std::max(largestGap, Clock::now() - last);
-    last = Clock::now();
-  });
-  tick.start(10);
-
+  testing::BeatWatch beat;
   ASSERT_TRUE(testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, 30000));
-  tick.stop();
+  beat.Stop();
+  const Clock::duration largestGap = beat.LargestGap();
   std::printf("slow search: largest gap between 10 ms ticks %.0f ms\n", Milliseconds(largestGap));
   // Waiting for the page would stop the beat for seconds; the bound leaves
   // room for a loaded machine (bench/app/search_responsiveness measures it).
