@@ -13,7 +13,11 @@
 #include <QtGlobal>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/strip/stripmodule.h"
+#include "text/codepage.h"
+#include "text/runtimeerror.h"
 
 // Makes `context` the one every OpenGL context made afterwards shares with;
 // the application does the same when asked for shared contexts before it is
@@ -102,6 +106,15 @@ bool EnsureSharedContext() {
   return true;
 }
 
+// EngineSandboxRefuses for this process, as the engine would see it.
+bool SandboxRefusesHere() {
+  QStringList switches = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+                             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (QCoreApplication::instance() != nullptr) switches += QCoreApplication::arguments();
+  return EngineSandboxRefuses(static_cast<unsigned>(::geteuid()),
+                              qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), switches);
+}
+
 // Made by WarmBrowserStrip, parentless and hidden, until a window takes it.
 QPointer<BrowserStrip>& Spare() {
   static QPointer<BrowserStrip> spare;
@@ -118,6 +131,12 @@ BrowserStrip* CreateBrowserStrip(QWidget* parent) {
     spare->setVisible(true);
     return spare;
   }
+  // Started as root (from the menu, say), the engine would print one line
+  // that nobody sees and end the program. Say it where the user looks.
+  if (SandboxRefusesHere()) {
+    RaiseRuntimeError(0, Utf8ToGbk("网页引擎的沙箱不能在 root 用户下运行，播放窗口无法打开。"
+                                   "请以普通用户身份运行本程序。"));
+  }
   // Without a context to share the engine would crash as it starts; no strip
   // is better than no program.
   if (!EnsureSharedContext()) return nullptr;
@@ -126,7 +145,7 @@ BrowserStrip* CreateBrowserStrip(QWidget* parent) {
 }
 
 bool WarmBrowserStrip() {
-  if (!Spare().isNull()) return false;
+  if (!Spare().isNull() || SandboxRefusesHere()) return false;
   // One step per call: the context, then the module, then the spare.
   if (QOpenGLContext::globalShareContext() == nullptr) return EnsureSharedContext();
   static bool moduleTried = false;
@@ -146,6 +165,23 @@ bool WarmBrowserStrip() {
 void ReleaseSpareBrowserStrip() {
   delete Spare().data();
   Spare().clear();
+}
+
+bool EngineSandboxRefuses(unsigned effectiveUid, bool disableSandboxSet,
+                          const QStringList& switches) {
+  if (effectiveUid != 0 || disableSandboxSet) return false;
+  for (const QString& word : switches) {
+    QStringView name(word);
+    if (name.startsWith(QLatin1String("--"))) {
+      name = name.mid(2);
+    } else if (name.startsWith(QLatin1Char('-'))) {
+      name = name.mid(1);
+    } else {
+      continue;
+    }
+    if (name.left(name.indexOf(QLatin1Char('='))) == QLatin1String("no-sandbox")) return false;
+  }
+  return true;
 }
 
 void PrepareBrowserStrip() {

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QStringList>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/strip/browserstrip.h"
+#include "tests/app/strip/enginemapped.h"
+
+// Started as a menu entry starts the program: the sandbox switches that the
+// test harness sets for root are taken away before the application is made.
+
+namespace qingyou {
+namespace {
+
+TEST(EngineSandboxRefuses, OnlyRootWithTheSandboxLeftOn) {
+  struct Case {
+    const char* name;
+    unsigned uid;
+    bool disableSandboxSet;
+    QStringList switches;
+    bool refuses;
+  };
+  const Case cases[] = {
+      {"an ordinary user", 1000, false, {}, false},
+      {"root", 0, false, {}, true},
+      {"root with QTWEBENGINE_DISABLE_SANDBOX", 0, true, {}, false},
+      {"root with --no-sandbox", 0, false, {QStringLiteral("--no-sandbox")}, false},
+      {"root with -no-sandbox", 0, false, {QStringLiteral("-no-sandbox")}, false},
+      {"root with --no-sandbox=1", 0, false, {QStringLiteral("--no-sandbox=1")}, false},
+      {"root with other switches",
+       0,
+       false,
+       {QStringLiteral("qingyou"), QStringLiteral("--audio-buffer-size=512"),
+        QStringLiteral("--no-sandboxes"), QStringLiteral("no-sandbox")},
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EngineSandboxRefuses(c.uid, c.disableSandboxSet, c.switches), c.refuses) << c.name;
+  }
+}
+
+// The engine would print one line and end the process as it starts; the
+// program must neither warm it up after a search nor vanish at the
+// double-click, but say why in its fatal error box.
+TEST(BrowserStripLoader, AsRootWithTheSandboxOnWarmsNothingAndSaysWhyItCannotPlay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: the engine's sandbox accepts this user";
+  for (int step = 1; step <= 4; ++step) {
+    EXPECT_FALSE(WarmBrowserStrip()) << "step " << step;
+  }
+  EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+  EXPECT_EQ(testing::ProcessMaps().find("libQt6WebEngine"), std::string::npos);
+
+  QWidget player;
+  // The default reporter writes the fatal error to standard error in UTF-8.
+  EXPECT_EXIT((void)CreateBrowserStrip(&player), ::testing::ExitedWithCode(255), "root .*普通用户");
+}
+
+}  // namespace
+}  // namespace qingyou
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
