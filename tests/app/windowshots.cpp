@@ -1,10 +1,12 @@
 // app_window_shots DIR
 //
-// Opens the main window and both player windows the way the program does
-// (real browser strips) and saves what the screen shows of each, window
-// frame included when a window manager draws one, as DIR/main-window.png,
-// DIR/player-window.png and DIR/floating-player-window.png. A tool for the
-// documentation, run on a virtual display:
+// Opens the main window and the player window the way the program does (a
+// real browser strip, nothing loaded yet) and saves what the screen shows of
+// each, window frame included when a window manager draws one, as
+// DIR/main-window.png and DIR/player-window.png. A strip with nothing loaded
+// is blank, so the floating player, all strip, is pictured playing by
+// tests/e2e/playback_screenshots.sh instead. A tool for the documentation,
+// run on a virtual display:
 //   scripts/headless.sh build/<dir>/tests/app/app_window_shots docs
 #include <QApplication>
 #include <QDir>
@@ -57,8 +59,6 @@ int main(int argc, char** argv) {
   qingyou::Shell shell;
   const bool ok =
       Shoot(shell, qingyou::WindowId::Main, dir.filePath(QStringLiteral("main-window.png"))) &&
-      Shoot(shell, qingyou::WindowId::Player, dir.filePath(QStringLiteral("player-window.png"))) &&
-      Shoot(shell, qingyou::WindowId::FloatingPlayer,
-            dir.filePath(QStringLiteral("floating-player-window.png")));
+      Shoot(shell, qingyou::WindowId::Player, dir.filePath(QStringLiteral("player-window.png")));
   return ok ? 0 : 1;
 }

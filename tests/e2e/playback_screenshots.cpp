@@ -1,18 +1,23 @@
 // Takes the README's pictures of playback: the main window after a search,
-// the player window while its song plays, and the main window listing the
-// whole catalogue. Writes search-results.png, player-playing.png and
-// search-all.png into the folder given as the only argument.
+// the player window and the floating player while their songs play, and the
+// main window listing the whole catalogue. Writes search-results.png,
+// player-playing.png, floating-player-window.png and search-all.png into the
+// folder given as the only argument. A player whose strip shows one flat
+// colour (its page not drawn yet) is not pictured: the run fails instead.
 //
 // Run it through playback_screenshots.sh, which gives it a virtual display
 // with a window manager, so the windows wear their frames and captions.
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
 
+#include "app/floatingplayerwindow.h"
+#include "app/linklabel.h"
 #include "app/mainwindow.h"
 #include "app/playerwindow.h"
 #include "app/resultlistview.h"
@@ -21,6 +26,7 @@
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/e2e/toolsession.h"
+#include "tests/support/modalbox.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou {
@@ -37,6 +43,38 @@ bool Shoot(QWidget& window, const QString& path) {
     return false;
   }
   std::printf("wrote %s (%dx%d)\n", qUtf8Printable(path), picture.width(), picture.height());
+  return true;
+}
+
+// Whether the strip, as the screen shows it, holds more than one colour: a
+// page that has not drawn yet leaves it flat white.
+bool StripDrew(BrowserStrip& strip) {
+  QApplication::processEvents();
+  const QPoint origin = strip.mapToGlobal(QPoint(0, 0));
+  const QImage picture = strip.screen()
+                             ->grabWindow(0, origin.x(), origin.y(), strip.width(), strip.height())
+                             .toImage();
+  if (picture.isNull()) return false;
+  const QRgb first = picture.pixel(0, 0);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
+}
+
+// Waits until `strip` plays and shows its page, then lets the song run on.
+bool WaitPlayingAndDrawn(BrowserStrip& strip) {
+  if (!testing::WaitUntil([&] { return strip.RecentlyAudible(); }, 60000)) {
+    std::fprintf(stderr, "the song did not start\n");
+    return false;
+  }
+  if (!testing::WaitUntil([&] { return StripDrew(strip); }, 30000)) {
+    std::fprintf(stderr, "the strip plays but shows nothing\n");
+    return false;
+  }
+  testing::Pause(1500);
   return true;
 }
 
@@ -59,15 +97,27 @@ int Run(const QDir& out) {
   const std::size_t mark = monitor.Mark();
   testing::DoubleClickLine(main, 2);
   PlayerWindow* player = shell.Player();
-  if (player == nullptr ||
-      !testing::WaitUntil([&] { return player->Strip()->RecentlyAudible(); }, 60000)) {
-    std::fprintf(stderr, "the song did not start\n");
+  if (player == nullptr) {
+    std::fprintf(stderr, "no player window opened\n");
     return 1;
   }
-  testing::Pause(1500);
+  if (!WaitPlayingAndDrawn(*player->Strip())) return 1;
   const testing::SoundLevel level = monitor.LevelSince(mark);
   std::printf("playing: rms %.3f, peak %.3f over %.1f s\n", level.rms, level.peak, level.seconds);
   if (!Shoot(*player, out.filePath(QStringLiteral("player-playing.png")))) return 1;
+  // Closed first, so that the floating player is the only song heard.
+  player->close();
+
+  testing::DismissNextModalBox([&] { testing::ClickThroughWindow(*main.Link()); });
+  testing::DoubleClickLine(main, 0);
+  FloatingPlayerWindow* floating = shell.FloatingPlayer();
+  if (floating == nullptr) {
+    std::fprintf(stderr, "no floating player opened\n");
+    return 1;
+  }
+  if (!WaitPlayingAndDrawn(*floating->Strip())) return 1;
+  if (!Shoot(*floating, out.filePath(QStringLiteral("floating-player-window.png")))) return 1;
+  floating->close();
 
   // An empty keyword lists the whole catalogue: more lines than one column
   // holds, so the list continues in the next column and scrolls sideways.
