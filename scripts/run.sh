@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the bundled song site in the
 # background and the program in front; the site stops when the program ends.
+# The program's own messages (the web engine's start-up report, its warnings
+# about the session) go to build/release/run.log, overwritten each run, so
+# the terminal keeps to what the user needs; QINGYOU_RUN_VERBOSE=1 shows them
+# here instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,4 +83,17 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: see it with: import -display $DISPLAY -window root shot.png"
 fi
 
-"$build/app/qingyou"
+if [[ ${QINGYOU_RUN_VERBOSE:-0} == 1 ]]; then
+  "$build/app/qingyou"
+else
+  log="$build/run.log"
+  echo "run: the program's messages go to $log (QINGYOU_RUN_VERBOSE=1 shows them here)"
+  status=0
+  "$build/app/qingyou" 2>"$log" || status=$?
+  # Ended by the terminal (HUP, INT, TERM): nothing to explain.
+  if ((status != 0 && status != 129 && status != 130 && status != 143)); then
+    echo "run: the program ended with status $status; its last messages, from $log:" >&2
+    tail -n 20 "$log" >&2
+    exit "$status"
+  fi
+fi

@@ -3,7 +3,9 @@
 #
 # Checks that scripts/run.sh leaves nothing behind however the program ends:
 # by itself, by Ctrl-C (INT to the terminal's process group), by the terminal
-# closing (HUP) or by TERM. The script runs in a scratch tree of its own with
+# closing (HUP) or by TERM; and that the program's own messages stay out of
+# the terminal unless QINGYOU_RUN_VERBOSE=1 asks for them, while a program
+# that fails still has its last messages shown. The script runs in a scratch tree of its own with
 # the real song site (on 127.0.0.1, a free port) and stand-ins for the build,
 # the program and the X server, so no build directory or display is touched.
 set -euo pipefail
@@ -31,12 +33,14 @@ make_tree() {
     >"$tree/build/release/CMakeCache.txt"
   ln -s "$site_program" "$tree/build/release/site/qingyou-site"
 
-  # The program: notes its pid, ends by itself once told to.
+  # The program: notes its pid, says something on stderr as the engine
+  # does, ends by itself once told to (with the status in the file).
   cat >"$tree/build/release/app/qingyou" <<EOF
 #!/usr/bin/env bash
+echo "engine diagnostics: nobody needs this" >&2
 echo \$\$ >"$tree/program.pid"
 for _ in \$(seq 600); do
-  [[ -e "$tree/quit" ]] && exit 0
+  [[ -e "$tree/quit" ]] && exit "\$(cat "$tree/quit")"
   sleep 0.1
 done
 exit 1
@@ -66,8 +70,9 @@ fail() {
 }
 
 # Each case: how the program ends, and the signal the terminal sends (none
-# when the program quits by itself).
-cases=("quits:" "ctrl-c:INT" "terminal-closed:HUP" "terminated:TERM")
+# when the program quits by itself, with the status the name ends with).
+cases=("quits-0:" "ctrl-c:INT" "terminal-closed:HUP" "terminated:TERM" "verbose-quits-0:"
+  "fails-3:")
 passed=0
 for case in "${cases[@]}"; do
   name=${case%%:*}
@@ -82,6 +87,11 @@ for case in "${cases[@]}"; do
     cd "$tree"
     unset DISPLAY WAYLAND_DISPLAY
     export PATH="$tree/bin:$PATH" TMPDIR="$tree/tmp"
+    if [[ $name == verbose-* ]]; then
+      export QINGYOU_RUN_VERBOSE=1
+    else
+      unset QINGYOU_RUN_VERBOSE
+    fi
     exec bash scripts/run.sh
   ) >"$tree/run.log" 2>&1 &
   runner=$!
@@ -103,7 +113,7 @@ for case in "${cases[@]}"; do
   fi
 
   if [[ -z $signal ]]; then
-    touch "$tree/quit"
+    echo "${name##*-}" >"$tree/quit"
   else
     kill "-$signal" -- "-$runner"
   fi
@@ -127,6 +137,17 @@ for case in "${cases[@]}"; do
   leftovers=$(find "$tree/tmp" -mindepth 1 -print)
   if [[ -n $leftovers ]]; then
     fail "$name" "temporary files left behind: $leftovers"
+    ok=0
+  fi
+  shown=0
+  grep -q "engine diagnostics" "$tree/run.log" && shown=1
+  if [[ $name == verbose-* || $name == fails-* ]]; then
+    if ((shown == 0)); then
+      fail "$name" "the program's messages did not reach the terminal: $(cat "$tree/run.log")"
+      ok=0
+    fi
+  elif ((shown == 1)); then
+    fail "$name" "the program's messages reached the terminal: $(cat "$tree/run.log")"
     ok=0
   fi
   ((ok == 1)) && passed=$((passed + 1))
