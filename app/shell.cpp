@@ -180,7 +180,7 @@ bool Shell::OpenWindow(WindowId id) {
   // The main window's created event: all controls exist, nothing is shown.
   if (id == WindowId::Main) ApplyXpStyle(3);
 
-  if (Window(id) == window) window->ShowActivated();
+  window->ShowActivated();
   return true;
 }
 

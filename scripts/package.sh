@@ -12,8 +12,7 @@ preset=${1:-release}
 bash scripts/setup.sh
 cmake --preset "$preset" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 build=build/$preset
-cmake --build --preset "$preset" \
-  --target qingyou qingyou_webstrip qingyou-site qingyou-launcher qingyou_packaging_files >&2
+cmake --build --preset "$preset" --target qingyou_installed >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 rm -f "$build"/qingyou_*.deb

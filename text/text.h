@@ -18,7 +18,8 @@ class Text {
   Text() = default;
   // The bytes of a C string up to its NUL. Meant for ASCII literals; texts in
   // other scripts come from Utf8ToGbk (text/codepage.h) or from GBK bytes.
-  Text(const char* bytes);  // NOLINT(google-explicit-constructor)
+  // Implicit on purpose, so that a literal reads as a Text where one is wanted.
+  Text(const char* bytes);
   // `bytes` up to its first NUL.
   [[nodiscard]] static Text FromBytes(std::string_view bytes);
 

@@ -148,6 +148,9 @@ bool WarmBrowserStrip() {
   if (!Spare().isNull() || SandboxRefusesHere()) return false;
   // One step per call: the context, then the module, then the spare.
   if (QOpenGLContext::globalShareContext() == nullptr) return EnsureSharedContext();
+  // One the application prepared may be unusable (no OpenGL on the display):
+  // then the engine would crash as it starts, so it is not even loaded.
+  if (!EnsureSharedContext()) return false;
   static bool moduleTried = false;
   if (!moduleTried) {
     moduleTried = true;

@@ -40,7 +40,8 @@ class Connection {
 // never answer). It serves one connection at a time on its own thread: reads
 // the request head, records it, then hands the connection to `handler`,
 // which writes whatever bytes it likes, and closes it when the handler
-// returns. Tests that need a well-behaved site use the shared ScriptedServer.
+// returns. Tests that need a well-behaved site use testing::LoopbackServer
+// (tests/support/loopbackserver.h).
 class ScriptedServer {
  public:
   using Handler = std::function<void(Connection&)>;

@@ -37,6 +37,17 @@ TEST(BrowserStripLoader, WithoutOpenGLMakesNoStripAndLoadsNoEngine) {
   }
 }
 
+// The warm-up after a search must not load the engine either, also when the
+// application made its (unusable) shared context itself.
+TEST(BrowserStripLoader, WithoutOpenGLTheWarmUpLoadsNoEngine) {
+  int steps = 0;
+  while (WarmBrowserStrip()) {
+    ASSERT_LT(++steps, 10) << "the warm-up does not end";
+  }
+  EXPECT_FALSE(WarmBrowserStrip()) << "a warm-up that ended started again";
+  EXPECT_EQ(testing::ProcessMaps().find("libQt6WebEngine"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qingyou
 
