@@ -287,6 +287,14 @@ bool StartKeeper(Fd listening, const KeeperOptions& options) {
     if (chdir("/") != 0) std::perror("qingyou-launcher: cannot leave the working directory");
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
+    // Started with its standard streams closed, the launcher may have got
+    // the listening socket as one of them: moved above them before they are
+    // pointed at /dev/null, and before the keeper's messages go to its
+    // stderr.
+    if (listening.Get() <= STDERR_FILENO) {
+      listening = Fd(fcntl(listening.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (!listening.Valid()) _exit(1);
+    }
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDIN_FILENO);
