@@ -8,7 +8,6 @@
 #include "app/linklabel.h"
 #include "app/resultlistview.h"
 #include "app/shelltexts.h"
-#include "app/toggledisplaymode.h"
 
 namespace qingyou {
 
@@ -28,10 +27,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const Text& text, const 
 
 }  // namespace
 
-MainWindow::MainWindow(SearchHandler search, PlayHandler play)
+MainWindow::MainWindow(DisplayMode mode, SearchHandler search, PlayHandler play,
+                       ToggleHandler toggle)
     : ShellWindow(kOuterSize, kTitledWindowFlags),
       search_(std::move(search)),
-      play_(std::move(play)) {
+      play_(std::move(play)),
+      toggle_(std::move(toggle)) {
   setObjectName(QStringLiteral("MainWindow"));
 
   // Made in the layout's order, which is also the order Tab follows.
@@ -64,8 +65,10 @@ MainWindow::MainWindow(SearchHandler search, PlayHandler play)
   connect(resultList_, &ResultListView::playRequested, this, [this] {
     if (play_) play_(*resultList_);
   });
-  connect(modeLink_, &LinkLabel::leftPressed, this, [this] { ToggleDisplayMode(*this); });
-  ShowDisplayMode(DisplayMode());
+  connect(modeLink_, &LinkLabel::leftPressed, this, [this] {
+    if (toggle_) toggle_();
+  });
+  ShowDisplayMode(mode);
 }
 
 Text MainWindow::Caption() const {
@@ -84,7 +87,7 @@ void MainWindow::SetLinkText(const Text& text) {
   modeLink_->setText(ToQString(text));
 }
 
-void MainWindow::ShowDisplayMode(DisplayModeValue mode) {
+void MainWindow::ShowDisplayMode(DisplayMode mode) {
   SetCaption(CaptionFor(mode));
   SetLinkText(LinkTextFor(mode));
 }

@@ -19,27 +19,29 @@ class ResultListView;
 
 // The main window: keyword box 编辑框1, search button 按钮1, result list
 // 列表框1, mode link 超级链接框1 and the labels 标签1 and 标签2, at their fixed
-// places. The handlers come from outside so the window stays wiring only.
+// places. The handlers and the display mode come from outside so the window
+// stays wiring only.
 class MainWindow final : public ShellWindow {
   Q_OBJECT
 
  public:
   using SearchHandler = std::function<void(const Text& keyword, ResultList& list)>;
   using PlayHandler = std::function<void(const ResultList& list)>;
+  using ToggleHandler = std::function<void()>;
 
   static constexpr QSize kOuterSize{192, 355};
 
-  // `search` runs when 按钮1 is clicked, `play` on every double-click on
-  // 列表框1 (blank space too: it plays the current line, if any); a press of
-  // the left button on the link toggles the mode.
-  MainWindow(SearchHandler search, PlayHandler play);
+  // Shows `mode`. `search` runs when 按钮1 is clicked, `play` on every
+  // double-click on 列表框1 (blank space too: it plays the current line, if
+  // any), `toggle` on a press of the left button on the link.
+  MainWindow(DisplayMode mode, SearchHandler search, PlayHandler play, ToggleHandler toggle);
 
   [[nodiscard]] Text Caption() const;
   void SetCaption(const Text& caption);
   [[nodiscard]] Text LinkText() const;
   void SetLinkText(const Text& text);
   // The caption and link text that show `mode` (CaptionFor, LinkTextFor).
-  void ShowDisplayMode(DisplayModeValue mode);
+  void ShowDisplayMode(DisplayMode mode);
   // The text of 编辑框1 as GBK, exactly as typed.
   [[nodiscard]] Text Keyword() const;
 
@@ -51,6 +53,7 @@ class MainWindow final : public ShellWindow {
  private:
   SearchHandler search_;
   PlayHandler play_;
+  ToggleHandler toggle_;
   QLabel* contactLabel_;
   LinkLabel* modeLink_;
   QLabel* searchLabel_;

@@ -9,8 +9,8 @@
 #include "app/gbk.h"
 #include "app/playerwindow.h"
 #include "app/resultlistview.h"
+#include "app/toggledisplaymode.h"
 #include "app/xpstyle.h"
-#include "playback/displaymode.h"
 #include "playback/onresultdoubleclicked.h"
 #include "search/onsearchclicked.h"
 
@@ -27,10 +27,6 @@ constexpr int kWarmAfterPlayerMs = 500;
 
 std::size_t Slot(WindowId id) {
   return static_cast<std::size_t>(id);
-}
-
-WindowId PlayerId(PlayerWindowKind kind) {
-  return kind == PlayerWindowKind::Windowed ? WindowId::Player : WindowId::FloatingPlayer;
 }
 
 }  // namespace
@@ -87,11 +83,6 @@ void Shell::WarmStep() {
     if (options_.spareWindow) MakeSpareWindow();
   }
   warming_ = false;
-}
-
-WindowId Shell::SpareWindowId() {
-  return PlayerId(DisplayMode() == Windowed ? PlayerWindowKind::Windowed
-                                            : PlayerWindowKind::Floating);
 }
 
 bool Shell::HasSpareWindow(WindowId id) const {
@@ -151,9 +142,14 @@ ShellWindow* Shell::MakeWindow(WindowId id) {
   try {
     switch (id) {
       case WindowId::Main:
-        return new MainWindow(options_.search, [this](const ResultList& list) {
-          OnResultDoubleClicked(list, *this, options_.site);
-        });
+        return new MainWindow(
+            displayMode_, options_.search,
+            [this](const ResultList& list) {
+              OnResultDoubleClicked(list, displayMode_, *this, options_.site);
+            },
+            [this] {
+              ToggleDisplayMode(displayMode_, [this](DisplayMode mode) { SetDisplayMode(mode); });
+            });
       case WindowId::Player:
         return PlayerWindow::Create(options_.makeStrip);
       case WindowId::FloatingPlayer:
@@ -214,18 +210,25 @@ void Shell::ShowBusy(bool busy) const {
   }
 }
 
-bool Shell::Open(PlayerWindowKind kind) {
-  const bool wasOpen = IsOpen(PlayerId(kind));
-  if (!OpenWindow(PlayerId(kind))) return false;
+void Shell::SetDisplayMode(DisplayMode mode) {
+  displayMode_ = mode;
+  // The information box before it keeps every window from input, but not
+  // from the window manager's hands: the main window may have gone.
+  if (MainWindow* main = Main()) main->ShowDisplayMode(mode);
+}
+
+bool Shell::Open(DisplayMode mode) {
+  const bool wasOpen = IsOpen(PlayerWindowId(mode));
+  if (!OpenWindow(PlayerWindowId(mode))) return false;
   // The new window took the spare; the next one gets its own once this
   // one's song plays.
   if (!wasOpen) WarmUpAfter(kWarmAfterPlayerMs);
   return true;
 }
 
-bool Shell::SetStripAddress(PlayerWindowKind kind, const Text& url) {
+bool Shell::SetStripAddress(DisplayMode mode, const Text& url) {
   BrowserStrip* strip = nullptr;
-  if (kind == PlayerWindowKind::Windowed) {
+  if (mode == DisplayMode::Windowed) {
     if (PlayerWindow* window = Player()) strip = window->Strip();
   } else {
     if (FloatingPlayerWindow* window = FloatingPlayer()) strip = window->Strip();

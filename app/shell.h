@@ -20,6 +20,11 @@ class ShellWindow;
 
 enum class WindowId { Main, Player, FloatingPlayer };
 
+// The player window that plays songs in `mode`.
+[[nodiscard]] constexpr WindowId PlayerWindowId(DisplayMode mode) noexcept {
+  return mode == DisplayMode::Windowed ? WindowId::Player : WindowId::FloatingPlayer;
+}
+
 struct ShellOptions {
   SongSite site = DefaultSongSite();
   // Empty: CreateBrowserStrip, the web engine loaded on first use.
@@ -74,8 +79,14 @@ class Shell final : public QObject, public PlayerWindows {
   // given. Closing the main window cancels its search.
   [[nodiscard]] SearchRunner* Searches() const { return searches_.get(); }
 
-  bool Open(PlayerWindowKind kind) override;
-  bool SetStripAddress(PlayerWindowKind kind, const Text& url) override;
+  // The display mode of this run: Windowed at start, switched by the mode
+  // link's press (ToggleDisplayMode), which is the only caller of
+  // SetDisplayMode in the program; the main window shows it.
+  [[nodiscard]] DisplayMode Mode() const { return displayMode_; }
+  void SetDisplayMode(DisplayMode mode);
+
+  bool Open(DisplayMode mode) override;
+  bool SetStripAddress(DisplayMode mode, const Text& url) override;
 
  private:
   // The spare player window when it is of kind `id`, else MakeWindow.
@@ -88,7 +99,7 @@ class Shell final : public QObject, public PlayerWindows {
   void WarmUpAfter(int delayMs);
   void WarmStep();
   // The player window the next double-click opens, in the display mode of now.
-  [[nodiscard]] static WindowId SpareWindowId();
+  [[nodiscard]] WindowId SpareWindowId() const { return PlayerWindowId(displayMode_); }
   [[nodiscard]] bool HasSpareWindow(WindowId id) const;
   // Replaces the spare window with a new one of SpareWindowId's kind, made
   // in full (its strip from the warmed engine) and kept off the screen.
@@ -97,6 +108,7 @@ class Shell final : public QObject, public PlayerWindows {
   ShellOptions options_;
   std::unique_ptr<SearchRunner> searches_;
   std::array<ShellWindow*, 3> windows_{};
+  DisplayMode displayMode_ = DisplayMode::Windowed;
   // Made by the warm-up; the next player window of its kind is this one.
   QPointer<ShellWindow> spare_;
   WindowId spareId_ = WindowId::Player;

@@ -29,18 +29,18 @@ const Text& ToWindowedLinkText() {
   return text;
 }
 
-const Text& CaptionFor(DisplayModeValue mode) {
-  return mode == Floating ? FloatingCaption() : WindowedCaption();
+const Text& CaptionFor(DisplayMode mode) {
+  return mode == DisplayMode::Floating ? FloatingCaption() : WindowedCaption();
 }
 
-const Text& LinkTextFor(DisplayModeValue mode) {
-  return mode == Floating ? ToWindowedLinkText() : ToFloatingLinkText();
+const Text& LinkTextFor(DisplayMode mode) {
+  return mode == DisplayMode::Floating ? ToWindowedLinkText() : ToFloatingLinkText();
 }
 
-const Text& ModeSetMessage(DisplayModeValue mode) {
+const Text& ModeSetMessage(DisplayMode mode) {
   static const Text floating = Utf8ToGbk("悬浮模式设置成功");
   static const Text windowed = Utf8ToGbk("窗口模式设置成功");
-  return mode == Floating ? floating : windowed;
+  return mode == DisplayMode::Floating ? floating : windowed;
 }
 
 const Text& SearchLabelText() {

@@ -19,11 +19,11 @@ namespace qingyou {
 [[nodiscard]] const Text& ToFloatingLinkText();
 [[nodiscard]] const Text& ToWindowedLinkText();
 // The caption and link text that show `mode`.
-[[nodiscard]] const Text& CaptionFor(DisplayModeValue mode);
-[[nodiscard]] const Text& LinkTextFor(DisplayModeValue mode);
+[[nodiscard]] const Text& CaptionFor(DisplayMode mode);
+[[nodiscard]] const Text& LinkTextFor(DisplayMode mode);
 // The information box once `mode` is set: "悬浮模式设置成功" or
 // "窗口模式设置成功".
-[[nodiscard]] const Text& ModeSetMessage(DisplayModeValue mode);
+[[nodiscard]] const Text& ModeSetMessage(DisplayMode mode);
 // "搜索：" beside the mode link and "搜索" on the search button.
 [[nodiscard]] const Text& SearchLabelText();
 [[nodiscard]] const Text& SearchButtonText();

@@ -1,23 +1,14 @@
 #include "app/toggledisplaymode.h"
 
-#include <QPointer>
-
-#include "app/mainwindow.h"
 #include "app/messageboxes.h"
 #include "app/shelltexts.h"
-#include "playback/displaymode.h"
 
 namespace qingyou {
 
-void ToggleDisplayMode(MainWindow& window) {
-  const DisplayModeValue next = DisplayMode() == Windowed ? Floating : Windowed;
-  const QPointer<MainWindow> alive(&window);
+void ToggleDisplayMode(DisplayMode current, const std::function<void(DisplayMode)>& setMode) {
+  const DisplayMode next = OtherMode(current);
   ShowInfoBox(ModeSetMessage(next));
-  SetDisplayMode(next);
-  // The box keeps every other window from input, but not from the window
-  // manager's hands; do not touch a main window that went meanwhile.
-  if (alive.isNull()) return;
-  window.ShowDisplayMode(next);
+  setMode(next);
 }
 
 }  // namespace qingyou

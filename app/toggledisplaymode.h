@@ -1,13 +1,14 @@
 #pragma once
 
+#include <functional>
+
+#include "playback/displaymode.h"
+
 namespace qingyou {
 
-class MainWindow;
-
-// Handler of a left-button press on the mode link: switches DisplayMode to
-// the other mode. The information box comes first and is waited for; then
-// DisplayMode changes and `window` shows it (caption and link text).
-// Never opens, closes or changes a player window.
-void ToggleDisplayMode(MainWindow& window);
+// Handler of a left-button press on the mode link: the information box
+// naming the other mode comes first and is waited for, then `setMode` is
+// given OtherMode(`current`). Never opens, closes or changes a player window.
+void ToggleDisplayMode(DisplayMode current, const std::function<void(DisplayMode)>& setMode);
 
 }  // namespace qingyou

@@ -3,14 +3,13 @@
 namespace qingyou {
 
 // Where a double-clicked song plays: in the player window, or in the small
-// floating one.
-enum DisplayModeValue { Windowed, Floating };
+// floating one. The shell holds the program's one value (Windowed at every
+// start, never stored) and hands it to whoever needs it.
+enum class DisplayMode { Windowed, Floating };
 
-// The display mode of this run, and its one owner: Windowed at every start,
-// never stored. The main window's caption and mode link show it, the
-// double-click handler reads it, and only ToggleDisplayMode changes it (tests
-// put it back).
-[[nodiscard]] DisplayModeValue DisplayMode() noexcept;
-void SetDisplayMode(DisplayModeValue mode) noexcept;
+// The mode a press on the mode link switches to.
+[[nodiscard]] constexpr DisplayMode OtherMode(DisplayMode mode) noexcept {
+  return mode == DisplayMode::Windowed ? DisplayMode::Floating : DisplayMode::Windowed;
+}
 
 }  // namespace qingyou

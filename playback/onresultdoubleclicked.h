@@ -6,11 +6,11 @@
 
 namespace qingyou {
 
-// The result list's double-click handler: opens the player window of the
-// current display mode and points its strip at the player page of the
+// The result list's double-click handler: opens the player window of `mode`
+// (the display mode of now) and points its strip at the player page of the
 // current line's song. Does nothing when no line is current. A player window
 // that cannot be created is the fatal run-time error "指定窗口尚未载入".
-void OnResultDoubleClicked(const ResultList& list, PlayerWindows& windows,
+void OnResultDoubleClicked(const ResultList& list, DisplayMode mode, PlayerWindows& windows,
                            const SongSite& site = DefaultSongSite());
 
 }  // namespace qingyou

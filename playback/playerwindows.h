@@ -1,22 +1,22 @@
 #pragma once
 
+#include "playback/displaymode.h"
 #include "text/text.h"
 
 namespace qingyou {
 
-enum class PlayerWindowKind { Windowed, Floating };
-
-// The two player windows as playback sees them; the shell implements this.
+// The two player windows as playback sees them, one for each display mode;
+// the shell implements this.
 class PlayerWindows {
  public:
   virtual ~PlayerWindows() = default;
-  // OpenWindow for the player window of `kind`: creates it from its layout or
+  // OpenWindow for the player window of `mode`: creates it from its layout or
   // restores/activates the open one. False when it cannot be created.
-  virtual bool Open(PlayerWindowKind kind) = 0;
-  // Points the browser strip 超文本浏览框1 of the open window of `kind` at
+  virtual bool Open(DisplayMode mode) = 0;
+  // Points the browser strip 超文本浏览框1 of the open window of `mode` at
   // `url`, starting a navigation on every call. False when that window is not
   // open.
-  virtual bool SetStripAddress(PlayerWindowKind kind, const Text& url) = 0;
+  virtual bool SetStripAddress(DisplayMode mode, const Text& url) = 0;
 };
 
 }  // namespace qingyou

@@ -11,8 +11,8 @@
 int main(int argc, char** argv) {
   return qingyou::RunProgram(argc, argv, [](qingyou::Shell& shell) {
     QTimer::singleShot(0, [&shell] {
-      if (!shell.Open(qingyou::PlayerWindowKind::Windowed) ||
-          !shell.SetStripAddress(qingyou::PlayerWindowKind::Windowed, "about:blank")) {
+      if (!shell.Open(qingyou::DisplayMode::Windowed) ||
+          !shell.SetStripAddress(qingyou::DisplayMode::Windowed, "about:blank")) {
         qingyou::RaiseRuntimeError(0, qingyou::Utf8ToGbk("指定窗口尚未载入"));
       }
     });

@@ -48,7 +48,7 @@ inline void ProcessDeferredDeletes() {
 }
 
 // A shell on stand-in strips whose search only records the keywords it was
-// given; the display mode is put back to windowed afterwards.
+// given.
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override { shell = std::make_unique<Shell>(Options()); }
@@ -56,7 +56,6 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     shell.reset();
     ProcessDeferredDeletes();
-    SetDisplayMode(Windowed);
   }
 
   [[nodiscard]] ShellOptions Options() {

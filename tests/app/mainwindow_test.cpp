@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, StartsAloneCentredWithItsCaptionLinkAndEmptyControls) {
   EXPECT_TRUE(window->KeywordBox()->text().isEmpty());
   EXPECT_EQ(window->List()->ItemCount(), 0);
   EXPECT_EQ(window->List()->CurrentIndex(), -1);
-  EXPECT_EQ(DisplayMode(), Windowed);
+  EXPECT_EQ(shell->Mode(), DisplayMode::Windowed);
 
   // The outer size holds whatever frame the platform adds (the offscreen
   // platform pretends a thin one).
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, RightButtonOnTheLinkChangesNothing) {
   QTest::mousePress(window->Link(), Qt::RightButton);
   QTest::mouseRelease(window->Link(), Qt::RightButton);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(DisplayMode(), Windowed);
+  EXPECT_EQ(shell->Mode(), DisplayMode::Windowed);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("青柚_歌曲   [窗口]"));
   EXPECT_EQ(window->Link()->text(), QStringLiteral("悬浮模式"));
 }

@@ -58,7 +58,7 @@ TEST_F(RealStripTest, APressOverTheEngineStillDragsTheFloatingPlayer) {
   ASSERT_TRUE(shell->OpenWindow(WindowId::FloatingPlayer));
   FloatingPlayerWindow* window = shell->FloatingPlayer();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  ASSERT_TRUE(shell->SetStripAddress(PlayerWindowKind::Floating, "about:blank"));
+  ASSERT_TRUE(shell->SetStripAddress(DisplayMode::Floating, "about:blank"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Strip()->LoadsFinished() > 0; }, 30000));
 
   // Over the strip, whose engine draws in widgets of its own.
@@ -109,7 +109,7 @@ TEST_F(RealStripTest, APlayerMadeAheadOffTheScreenDrawsAndPlaysOnceOpened) {
   testing::LoopbackServer server;
   testing::ServeColourAndTone(server);
   ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->Player()));
   QPointer<PlayerWindow> spare;
   ASSERT_TRUE(testing::WaitUntil(
@@ -121,7 +121,7 @@ TEST_F(RealStripTest, APlayerMadeAheadOffTheScreenDrawsAndPlaysOnceOpened) {
   shell->Player()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
   ASSERT_EQ(shell->Player(), spare.data());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
   EXPECT_TRUE(spare->Strip()->Address().isEmpty());

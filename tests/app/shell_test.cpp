@@ -76,23 +76,23 @@ TEST(ShellFailure, APlayerWindowWithoutAStripIsNotOpenedAndNothingChanges) {
     EXPECT_FALSE(shell.OpenWindow(c.id));
     EXPECT_FALSE(shell.IsOpen(c.id));
   }
-  EXPECT_FALSE(shell.SetStripAddress(PlayerWindowKind::Windowed, "http://127.0.0.1:9/x"));
-  EXPECT_FALSE(shell.SetStripAddress(PlayerWindowKind::Floating, "http://127.0.0.1:9/x"));
+  EXPECT_FALSE(shell.SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/x"));
+  EXPECT_FALSE(shell.SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/x"));
   ProcessDeferredDeletes();
   EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
   EXPECT_TRUE(shell.IsOpen(WindowId::Main));
 }
 
 TEST_F(ShellTest, StripAddressGoesToTheOpenWindowOfThatKindOnEverySet) {
-  EXPECT_FALSE(shell->SetStripAddress(PlayerWindowKind::Windowed, "http://127.0.0.1:9/a"));
-  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
-  EXPECT_FALSE(shell->SetStripAddress(PlayerWindowKind::Floating, "http://127.0.0.1:9/a"));
+  EXPECT_FALSE(shell->SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/a"));
+  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
+  EXPECT_FALSE(shell->SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/a"));
 
   auto* strip = static_cast<FakeStrip*>(shell->Player()->Strip());
   EXPECT_TRUE(strip->addresses.empty());
   const Text url = "http://127.0.0.1:9/player.swf?songtype=fc&songid=-1";
-  EXPECT_TRUE(shell->SetStripAddress(PlayerWindowKind::Windowed, url));
-  EXPECT_TRUE(shell->SetStripAddress(PlayerWindowKind::Windowed, url));
+  EXPECT_TRUE(shell->SetStripAddress(DisplayMode::Windowed, url));
+  EXPECT_TRUE(shell->SetStripAddress(DisplayMode::Windowed, url));
   ASSERT_EQ(strip->addresses.size(), 2u);
   EXPECT_EQ(strip->addresses[1].toString(),
             QStringLiteral("http://127.0.0.1:9/player.swf?songtype=fc&songid=-1"));
@@ -101,10 +101,10 @@ TEST_F(ShellTest, StripAddressGoesToTheOpenWindowOfThatKindOnEverySet) {
 TEST_F(ShellTest, AReopenedPlayerStartsFromItsLayoutWithABlankStrip) {
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
-    const PlayerWindowKind kind =
-        c.id == WindowId::Player ? PlayerWindowKind::Windowed : PlayerWindowKind::Floating;
-    ASSERT_TRUE(shell->Open(kind));
-    ASSERT_TRUE(shell->SetStripAddress(kind, "http://127.0.0.1:9/one"));
+    const DisplayMode mode =
+        c.id == WindowId::Player ? DisplayMode::Windowed : DisplayMode::Floating;
+    ASSERT_TRUE(shell->Open(mode));
+    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/one"));
     QWidget* window = shell->Window(c.id);
     window->move(10, 10);
     const QPointer<QWidget> old(window);
@@ -113,7 +113,7 @@ TEST_F(ShellTest, AReopenedPlayerStartsFromItsLayoutWithABlankStrip) {
     ASSERT_TRUE(old.isNull());
     EXPECT_FALSE(shell->IsOpen(c.id));
 
-    ASSERT_TRUE(shell->Open(kind));
+    ASSERT_TRUE(shell->Open(mode));
     BrowserStrip* strip =
         c.id == WindowId::Player ? shell->Player()->Strip() : shell->FloatingPlayer()->Strip();
     EXPECT_TRUE(strip->Address().isEmpty());
@@ -222,16 +222,16 @@ class SpareWindowTest : public ShellTest {
 TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStrip) {
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
-    const PlayerWindowKind kind =
-        c.id == WindowId::Player ? PlayerWindowKind::Windowed : PlayerWindowKind::Floating;
-    SetDisplayMode(c.id == WindowId::Player ? Windowed : Floating);
+    const DisplayMode mode =
+        c.id == WindowId::Player ? DisplayMode::Windowed : DisplayMode::Floating;
     MakeShell();
+    shell->SetDisplayMode(mode);
     ASSERT_NE(OpenMain(), nullptr);
     // Nothing is made ahead before a player window (or a search) asks for it.
     EXPECT_FALSE(testing::WaitUntil([&] { return !strips.empty(); }, 1000));
 
-    ASSERT_TRUE(shell->Open(kind));
-    ASSERT_TRUE(shell->SetStripAddress(kind, "http://127.0.0.1:9/one"));
+    ASSERT_TRUE(shell->Open(mode));
+    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/one"));
     ASSERT_EQ(strips.size(), 1u);
     const QPointer<QWidget> spare = WaitForStrips(2);
     ASSERT_FALSE(spare.isNull());
@@ -241,7 +241,7 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
 
     shell->Window(c.id)->close();
     ProcessDeferredDeletes();
-    ASSERT_TRUE(shell->Open(kind));
+    ASSERT_TRUE(shell->Open(mode));
     // The double-click made no window and no strip: it showed the spare.
     EXPECT_EQ(shell->Window(c.id), spare.data());
     EXPECT_EQ(strips.size(), 2u);
@@ -249,7 +249,7 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     EXPECT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
     ASSERT_FALSE(strips[1].isNull());
     EXPECT_TRUE(strips[1]->Address().isEmpty());
-    ASSERT_TRUE(shell->SetStripAddress(kind, "http://127.0.0.1:9/two"));
+    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/two"));
     EXPECT_EQ(strips[1]->addresses,
               std::vector<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/two"))});
 
@@ -265,15 +265,14 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
 }
 
 TEST_F(SpareWindowTest, ASpareOfTheOtherModeIsNotShownAndIsReplacedByOneOfTheNewMode) {
-  SetDisplayMode(Windowed);
   ASSERT_NE(OpenMain(), nullptr);
-  ASSERT_TRUE(shell->Open(PlayerWindowKind::Windowed));
+  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
   const QPointer<QWidget> windowedSpare = WaitForStrips(2);
   ASSERT_NE(qobject_cast<PlayerWindow*>(windowedSpare.data()), nullptr);
 
   // The link switched to floating while the windowed player played.
-  SetDisplayMode(Floating);
-  ASSERT_TRUE(shell->Open(PlayerWindowKind::Floating));
+  shell->SetDisplayMode(DisplayMode::Floating);
+  ASSERT_TRUE(shell->Open(DisplayMode::Floating));
   EXPECT_EQ(strips.size(), 3u);
   EXPECT_NE(shell->FloatingPlayer()->Strip(), strips[1].data());
   ASSERT_FALSE(windowedSpare.isNull());

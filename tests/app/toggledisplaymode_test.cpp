@@ -26,7 +26,7 @@ class ToggleDisplayModeTest : public ShellTest {
     // The main window's caption and link text while the box was up.
     QString captionMeanwhile;
     QString linkMeanwhile;
-    int modeMeanwhile = -1;
+    DisplayMode modeMeanwhile = DisplayMode::Windowed;
   };
 
   // A left-button press on the link, the box dismissed by OK, then the
@@ -36,7 +36,7 @@ class ToggleDisplayModeTest : public ShellTest {
     const ModalBoxDismisser dismisser([&](const SeenBox&) {
       press.captionMeanwhile = window->windowTitle();
       press.linkMeanwhile = window->Link()->text();
-      press.modeMeanwhile = DisplayMode();
+      press.modeMeanwhile = shell->Mode();
     });
     QTest::mousePress(window->Link(), Qt::LeftButton);
     QTest::mouseRelease(window->Link(), Qt::LeftButton);
@@ -53,17 +53,17 @@ TEST_F(ToggleDisplayModeTest, TwoPressesGoToFloatingAndBackAfterTheirBoxes) {
     QString message;
     QString captionBefore;
     QString linkBefore;
-    int modeBefore;
+    DisplayMode modeBefore;
     QString captionAfter;
     QString linkAfter;
-    int modeAfter;
+    DisplayMode modeAfter;
   } steps[] = {
       {QStringLiteral("悬浮模式设置成功"), QStringLiteral("青柚_歌曲   [窗口]"),
-       QStringLiteral("悬浮模式"), Windowed, QStringLiteral("青柚_歌曲   [悬浮]"),
-       QStringLiteral("窗口模式"), Floating},
+       QStringLiteral("悬浮模式"), DisplayMode::Windowed, QStringLiteral("青柚_歌曲   [悬浮]"),
+       QStringLiteral("窗口模式"), DisplayMode::Floating},
       {QStringLiteral("窗口模式设置成功"), QStringLiteral("青柚_歌曲   [悬浮]"),
-       QStringLiteral("窗口模式"), Floating, QStringLiteral("青柚_歌曲   [窗口]"),
-       QStringLiteral("悬浮模式"), Windowed},
+       QStringLiteral("窗口模式"), DisplayMode::Floating, QStringLiteral("青柚_歌曲   [窗口]"),
+       QStringLiteral("悬浮模式"), DisplayMode::Windowed},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.message.toStdString());
@@ -82,7 +82,7 @@ TEST_F(ToggleDisplayModeTest, TwoPressesGoToFloatingAndBackAfterTheirBoxes) {
 
     EXPECT_EQ(window->windowTitle(), step.captionAfter);
     EXPECT_EQ(window->Link()->text(), step.linkAfter);
-    EXPECT_EQ(DisplayMode(), step.modeAfter);
+    EXPECT_EQ(shell->Mode(), step.modeAfter);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -94,27 +94,27 @@ TEST_F(ToggleDisplayModeTest, TheModeNotTheLinkTextDecidesTheDirection) {
   ASSERT_NE(window, nullptr);
   const struct {
     const char* name;
-    DisplayModeValue modeBefore;
+    DisplayMode modeBefore;
     QString linkBefore;
     QString message;
-    DisplayModeValue modeAfter;
+    DisplayMode modeAfter;
     QString linkAfter;
   } cases[] = {
-      {"LinkSaysFloatingWhileModeIsFloating", Floating, QStringLiteral("悬浮模式"),
-       QStringLiteral("窗口模式设置成功"), Windowed, QStringLiteral("悬浮模式")},
-      {"LinkSaysWindowedWhileModeIsWindowed", Windowed, QStringLiteral("窗口模式"),
-       QStringLiteral("悬浮模式设置成功"), Floating, QStringLiteral("窗口模式")},
-      {"AnyOtherTextFollowsTheMode", Floating, QStringLiteral("悬浮模式 "),
-       QStringLiteral("窗口模式设置成功"), Windowed, QStringLiteral("悬浮模式")},
+      {"LinkSaysFloatingWhileModeIsFloating", DisplayMode::Floating, QStringLiteral("悬浮模式"),
+       QStringLiteral("窗口模式设置成功"), DisplayMode::Windowed, QStringLiteral("悬浮模式")},
+      {"LinkSaysWindowedWhileModeIsWindowed", DisplayMode::Windowed, QStringLiteral("窗口模式"),
+       QStringLiteral("悬浮模式设置成功"), DisplayMode::Floating, QStringLiteral("窗口模式")},
+      {"AnyOtherTextFollowsTheMode", DisplayMode::Floating, QStringLiteral("悬浮模式 "),
+       QStringLiteral("窗口模式设置成功"), DisplayMode::Windowed, QStringLiteral("悬浮模式")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetDisplayMode(c.modeBefore);
+    shell->SetDisplayMode(c.modeBefore);
     window->Link()->setText(c.linkBefore);
     const Press press = PressLink(window);
     ASSERT_TRUE(press.box.seen);
     EXPECT_EQ(press.box.text, c.message);
-    EXPECT_EQ(DisplayMode(), c.modeAfter);
+    EXPECT_EQ(shell->Mode(), c.modeAfter);
     EXPECT_EQ(window->Link()->text(), c.linkAfter);
   }
 }
@@ -146,7 +146,7 @@ TEST_F(ToggleDisplayModeTest, SwitchingLeavesAnOpenPlayerAloneAndTheNextPlayUses
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   ASSERT_TRUE(PressLink(window).box.seen);
-  ASSERT_EQ(DisplayMode(), Floating);
+  ASSERT_EQ(shell->Mode(), DisplayMode::Floating);
   EXPECT_TRUE(shell->IsOpen(WindowId::Player));
   EXPECT_EQ(windowedStrip->addresses.size(), 1u);
 

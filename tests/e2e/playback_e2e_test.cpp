@@ -68,10 +68,7 @@ class PlaybackEndToEnd : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->Main()));
   }
 
-  void TearDown() override {
-    shell_.reset();
-    SetDisplayMode(Windowed);
-  }
+  void TearDown() override { shell_.reset(); }
 
   [[nodiscard]] std::string PlayerUrl(int id) const {
     return site_.Origin().toStdString() + "/player.swf?songtype=fc&songid=" + std::to_string(id);

@@ -40,34 +40,33 @@ class FakeWindows : public PlayerWindows {
   std::vector<std::string> calls;
   bool open[2] = {false, false};
 
-  bool Open(PlayerWindowKind kind) override {
-    calls.push_back(std::string("open ") + Name(kind));
-    if (canCreate) open[Slot(kind)] = true;
+  bool Open(DisplayMode mode) override {
+    calls.push_back(std::string("open ") + Name(mode));
+    if (canCreate) open[Slot(mode)] = true;
     return canCreate;
   }
-  bool SetStripAddress(PlayerWindowKind kind, const Text& url) override {
-    if (!open[Slot(kind)]) return false;
-    calls.push_back(std::string("address ") + Name(kind) + " " + url.str());
+  bool SetStripAddress(DisplayMode mode, const Text& url) override {
+    if (!open[Slot(mode)]) return false;
+    calls.push_back(std::string("address ") + Name(mode) + " " + url.str());
     return true;
   }
 
  private:
-  static int Slot(PlayerWindowKind kind) { return kind == PlayerWindowKind::Windowed ? 0 : 1; }
-  static const char* Name(PlayerWindowKind kind) {
-    return kind == PlayerWindowKind::Windowed ? "windowed" : "floating";
+  static int Slot(DisplayMode mode) { return mode == DisplayMode::Windowed ? 0 : 1; }
+  static const char* Name(DisplayMode mode) {
+    return mode == DisplayMode::Windowed ? "windowed" : "floating";
   }
 };
 
 class OnResultDoubleClickedTest : public testing::Test {
  protected:
-  void TearDown() override { SetDisplayMode(Windowed); }
   const SongSite site{"http://127.0.0.1:9"};
 };
 
 TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePlayerPage) {
   struct Case {
     const char* name;
-    DisplayModeValue mode;
+    DisplayMode mode;
     std::vector<int> values;
     int current;
     std::vector<std::string> calls;
@@ -75,28 +74,31 @@ TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePla
   const std::string player = "http://127.0.0.1:9/player.swf?songtype=fc&songid=";
   const Case cases[] = {
       {"windowed",
-       Windowed,
+       DisplayMode::Windowed,
        {2345678, 91},
        0,
        {"open windowed", "address windowed " + player + "2345678"}},
       {"floating",
-       Floating,
+       DisplayMode::Floating,
        {2345678, 91},
        1,
        {"open floating", "address floating " + player + "91"}},
       {"negative value keeps its sign",
-       Windowed,
+       DisplayMode::Windowed,
        {-2147483647 - 1},
        0,
        {"open windowed", "address windowed " + player + "-2147483648"}},
-      {"zero value", Windowed, {0}, 0, {"open windowed", "address windowed " + player + "0"}},
+      {"zero value",
+       DisplayMode::Windowed,
+       {0},
+       0,
+       {"open windowed", "address windowed " + player + "0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetDisplayMode(c.mode);
     FakeList list(c.values, c.current);
     FakeWindows windows;
-    OnResultDoubleClicked(list, windows, site);
+    OnResultDoubleClicked(list, c.mode, windows, site);
     EXPECT_EQ(windows.calls, c.calls);
   }
 }
@@ -106,20 +108,9 @@ TEST_F(OnResultDoubleClickedTest, NoCurrentLineOpensNothingAndRequestsNothing) {
   FakeList unselected({1234567}, -1);
   for (FakeList* list : {&empty, &unselected}) {
     FakeWindows windows;
-    OnResultDoubleClicked(*list, windows, site);
+    OnResultDoubleClicked(*list, DisplayMode::Windowed, windows, site);
     EXPECT_TRUE(windows.calls.empty());
   }
-}
-
-TEST_F(OnResultDoubleClickedTest, ModeIsReadAtEachDoubleClick) {
-  FakeList list({11, 22}, 0);
-  FakeWindows windows;
-  OnResultDoubleClicked(list, windows, site);
-  SetDisplayMode(Floating);
-  OnResultDoubleClicked(list, windows, site);
-  ASSERT_EQ(windows.calls.size(), 4u);
-  EXPECT_EQ(windows.calls[0], "open windowed");
-  EXPECT_EQ(windows.calls[2], "open floating");
 }
 
 TEST_F(OnResultDoubleClickedTest, WindowThatCannotBeCreatedIsFatalRuntimeError) {
@@ -127,8 +118,8 @@ TEST_F(OnResultDoubleClickedTest, WindowThatCannotBeCreatedIsFatalRuntimeError) 
   FakeWindows windows;
   windows.canCreate = false;
   // The default reporter prints the message as UTF-8 on standard error.
-  EXPECT_EXIT(OnResultDoubleClicked(list, windows, site), ::testing::ExitedWithCode(255),
-              "运行时出错!\r\n\r\n错误信息：指定窗口尚未载入\r\n");
+  EXPECT_EXIT(OnResultDoubleClicked(list, DisplayMode::Windowed, windows, site),
+              ::testing::ExitedWithCode(255), "运行时出错!\r\n\r\n错误信息：指定窗口尚未载入\r\n");
 }
 
 }  // namespace
