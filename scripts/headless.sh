@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# headless.sh CMD [ARG...]
+# headless.sh [--window-manager] CMD [ARG...]
 #
 # Runs CMD with a private X display (Xvfb, 1280x800x24) and a private sound
 # server (PulseAudio) whose default sink is the null sink "qingyou_null", so
@@ -8,13 +8,22 @@
 # (parec -d qingyou_null.monitor). Everything started here is stopped again
 # afterwards; the exit status is CMD's.
 #
+# With --window-manager, openbox runs on the display and has taken it before
+# CMD starts, so windows get frames and captions.
+#
 # Chromium's sandbox refuses to run as root, so only then the sandbox is
 # switched off, for CMD alone. QINGYOU_HEADLESS_VERBOSE=1 keeps the servers'
 # logs on stderr when something needs looking into.
 set -euo pipefail
+source "$(dirname "$0")/display.sh"
 
+window_manager=0
+if [[ ${1:-} == --window-manager ]]; then
+  window_manager=1
+  shift
+fi
 if (($# == 0)); then
-  echo "usage: headless.sh CMD [ARG...]" >&2
+  echo "usage: headless.sh [--window-manager] CMD [ARG...]" >&2
   exit 2
 fi
 
@@ -26,7 +35,6 @@ for tool in Xvfb pulseaudio pactl; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-headless.XXXXXX")
-xvfb_pid=""
 pulse_pid=""
 bus_pid=""
 
@@ -44,7 +52,8 @@ stop() {
 cleanup() {
   stop "$pulse_pid"
   stop "$bus_pid"
-  stop "$xvfb_pid"
+  stop "$display_openbox_pid"
+  stop "$display_xvfb_pid"
   if [[ ${QINGYOU_HEADLESS_VERBOSE:-0} == 1 ]]; then
     cat "$work"/*.log >&2 2>/dev/null || true
   fi
@@ -56,27 +65,10 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# X: let the server pick a free display number itself (-displayfd), which
-# cannot race with other displays being started at the same moment.
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "headless.sh: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
-  echo "headless.sh: Xvfb gave no display number" >&2
-  exit 1
+display_start_xvfb "$work" || exit 1
+if ((window_manager == 1)); then
+  display_start_openbox "$work" || exit 1
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 # The web engine's start-up report on every run only hides what CMD prints;
 # QT_LOGGING_RULES set by the caller wins.
@@ -131,9 +123,7 @@ if command -v dbus-daemon >/dev/null; then
   fi
 fi
 
-if [[ $(id -u) -eq 0 ]]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
+display_engine_sandbox
 
 # CMD runs in the background so that a TERM (a test runner's timeout) reaches
 # this script at once: it is passed on to CMD, and the EXIT trap then stops

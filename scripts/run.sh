@@ -7,6 +7,7 @@
 # here instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/display.sh
 
 bash scripts/setup.sh
 cmake --preset release >/dev/null
@@ -25,13 +26,14 @@ cleanup() {
   if [[ -n "${site_pid:-}" ]] && kill "$site_pid" 2>/dev/null; then
     site_stopping=1
   fi
-  if [[ -n "${xvfb_pid:-}" ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n $display_xvfb_pid ]]; then
+    kill "$display_xvfb_pid" 2>/dev/null || true
   fi
   if ((site_stopping == 1)); then
     wait "$site_pid" 2>/dev/null || true
   fi
-  rm -f "${site_log:-}" "${display_file:-}"
+  rm -f "${site_log:-}"
+  [[ -n ${display_dir:-} ]] && rm -rf "$display_dir"
   return 0
 }
 trap cleanup EXIT
@@ -55,30 +57,14 @@ if ! grep -q "listening on" "$site_log"; then
 fi
 echo "run: song site at http://$host:$port/"
 
-# Chromium's sandbox refuses to run as root; only then is it turned off.
-if [[ $(id -u) -eq 0 ]]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
+display_engine_sandbox
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  # The server picks a free display itself and names it once it accepts
-  # clients, so the program never races its start.
-  display_file=$(mktemp)
-  exec {display_fd}>"$display_file"
-  Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  exec {display_fd}>&-
-  for _ in $(seq 100); do
-    [[ -s $display_file ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [[ ! -s $display_file ]]; then
-    echo "run: no display found, and the virtual display (Xvfb) did not start" >&2
+  display_dir=$(mktemp -d)
+  if ! display_start_xvfb "$display_dir"; then
+    echo "run: no display found, and the virtual display did not start" >&2
     exit 1
   fi
-  display=$(head -n1 "$display_file")
-  export DISPLAY=":$display"
   echo "run: no display found; the program runs on the virtual display $DISPLAY"
   echo "run: see it with: import -display $DISPLAY -window root shot.png"
 fi

@@ -12,8 +12,8 @@
 # the caches for all), and each program and its helpers have ended before
 # the next starts, so the ratios hold on a busy machine. The processor time
 # is given beside the time to the window, which also counts the waits for a
-# processor that other work takes. Runs on a private virtual display unless
-# one is there already without a window manager.
+# processor that other work takes. Runs on a private virtual display and
+# sound server (scripts/headless.sh), without a window manager.
 #
 # Build first: cmake --build BUILD_DIR --target qingyou bare_window \
 #   minimal_window bare_webview_window startup_player startup_probe
@@ -25,7 +25,7 @@ runs=${2:-5}
 
 if [[ -z ${QINGYOU_STARTUP_ON_DISPLAY:-} ]]; then
   export QINGYOU_STARTUP_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$build" "$runs"
+  exec scripts/headless.sh "$0" "$build" "$runs"
 fi
 
 for binary in app/qingyou bench/app/bare_window bench/app/minimal_window bench/app/bare_webview_window \
@@ -37,10 +37,6 @@ for binary in app/qingyou bench/app/bare_window bench/app/minimal_window bench/a
 done
 
 export QT_QPA_PLATFORM=xcb
-# Chromium's sandbox refuses to run as root; only then is it turned off.
-if [[ $(id -u) -eq 0 ]]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
 
 probe=$build/bench/app/startup_probe
 declare -A map cpu hwm tree

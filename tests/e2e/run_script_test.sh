@@ -27,6 +27,7 @@ make_tree() {
   mkdir -p "$tree/scripts" "$tree/build/release/site" "$tree/build/release/app" "$tree/bin" \
     "$tree/tmp"
   cp "$run_script" "$tree/scripts/run.sh"
+  cp "$(dirname "$run_script")/display.sh" "$tree/scripts/display.sh"
   printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup.sh"
   printf '#!/bin/sh\nexit 0\n' >"$tree/bin/cmake"
   printf 'QINGYOU_SITE_HOST:STRING=127.0.0.1\nQINGYOU_SITE_PORT:STRING=0\n' \

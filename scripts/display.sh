@@ -1,0 +1,68 @@
+# display.sh: sourced, not run. The one way the scripts get a virtual display,
+# a window manager and the web engine's sandbox rule:
+#
+#   display_start_xvfb DIR     starts Xvfb (1280x800x24, no TCP) on a display
+#                              number it picks itself, exports DISPLAY, sets
+#                              display_xvfb_pid; its log goes to DIR/xvfb.log.
+#                              Returns 1, having said why, when it does not start.
+#   display_start_openbox DIR  starts openbox on DISPLAY and returns once it
+#                              frames windows; sets display_openbox_pid.
+#   display_engine_sandbox     Chromium's sandbox refuses to run as root: only
+#                              then it is switched off (QTWEBENGINE_DISABLE_SANDBOX).
+#                              The program itself never does this.
+# The caller stops what it started (kill the pids) and removes DIR.
+
+display_xvfb_pid=""
+display_openbox_pid=""
+
+display_start_xvfb() {
+  local dir=$1 fd number
+  # -displayfd: the server names a free display once it accepts clients, so
+  # neither a race with other displays nor with the first client.
+  exec {fd}>"$dir/display"
+  Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  display_xvfb_pid=$!
+  exec {fd}>&-
+  for _ in $(seq 100); do
+    [[ -s $dir/display ]] && break
+    if ! kill -0 "$display_xvfb_pid" 2>/dev/null; then
+      echo "the virtual display (Xvfb) did not start:" >&2
+      cat "$dir/xvfb.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  if [[ ! -s $dir/display ]]; then
+    echo "the virtual display (Xvfb) gave no display number" >&2
+    return 1
+  fi
+  number=$(head -n1 "$dir/display")
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+}
+
+display_start_openbox() {
+  local dir=$1
+  command -v openbox >/dev/null || {
+    echo "openbox is missing (run scripts/setup.sh)" >&2
+    return 1
+  }
+  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  display_openbox_pid=$!
+  # openbox announces itself before it is ready to frame windows; the work
+  # area is among the last things it sets.
+  for _ in $(seq 200); do
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && return 0
+    kill -0 "$display_openbox_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "openbox did not take the display:" >&2
+  cat "$dir/openbox.log" >&2
+  return 1
+}
+
+display_engine_sandbox() {
+  if [[ $(id -u) -eq 0 ]]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+  fi
+}
