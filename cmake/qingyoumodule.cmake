@@ -20,7 +20,7 @@ function(qingyou_private_module target)
 endfunction()
 
 # qingyou_module_loader(<name> MODULE <module> PREFIX <prefix> SOURCES <file>...
-#                       [INCLUDES <dir>...] [LIBRARIES <lib>...] [DEFINITIONS <def>...])
+#                       [INCLUDES <dir>...] [LIBRARIES <lib>...])
 #
 # Two static builds of the small loader that opens <module> when it is first
 # needed. <name> is the installed program's: it looks for the module only by
@@ -31,7 +31,7 @@ endfunction()
 # <prefix>_MODULE_BUILD_PATH. Whatever links a loader gets the module built
 # with it.
 function(qingyou_module_loader name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;PREFIX" "SOURCES;INCLUDES;LIBRARIES;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;PREFIX" "SOURCES;INCLUDES;LIBRARIES")
   if(NOT arg_MODULE OR NOT arg_PREFIX OR NOT arg_SOURCES)
     message(FATAL_ERROR "qingyou_module_loader(${name}): MODULE, PREFIX and SOURCES are needed")
   endif()
@@ -42,7 +42,7 @@ function(qingyou_module_loader name)
     add_library(${loader} STATIC ${arg_SOURCES})
     target_include_directories(${loader} PUBLIC ${PROJECT_SOURCE_DIR} ${arg_INCLUDES})
     target_link_libraries(${loader} PUBLIC ${arg_LIBRARIES} PRIVATE qingyou_warnings)
-    target_compile_definitions(${loader} PRIVATE ${arg_DEFINITIONS}
+    target_compile_definitions(${loader} PRIVATE
       ${arg_PREFIX}_MODULE_NAME="$<TARGET_FILE_NAME:${arg_MODULE}>"
       ${arg_PREFIX}_MODULE_FROM_BINDIR="${QINGYOU_BINDIR_TO_PKGLIBDIR}")
     add_dependencies(${loader} ${arg_MODULE})

@@ -1,4 +1,4 @@
-# qingyou_add_test(<target> LABEL unit|gui|e2e SOURCES <file>...
+# qingyou_add_test(<target> LABEL unit|gui|e2e|fuzz SOURCES <file>...
 #                  [LIBRARIES <lib>...] [DEFINITIONS <def>...] [ENVIRONMENT <VAR=value>]
 #                  [PREFIX <prefix>] [TIMEOUT <seconds>] [OWN_MAIN] [HEADLESS] [NO_DISCOVERY]
 #                  [TSAN])
@@ -12,6 +12,15 @@
 # the caller adds its runs with qingyou_add_command_test(). TSAN: the tests
 # also run in the ThreadSanitizer build, whose tree (QINGYOU_TSAN_TESTS_ONLY)
 # registers no others.
+#
+# LABEL fuzz: <target> is a fuzz target named <name>_fuzz, whose sources
+# define LLVMFuzzerTestOneInput; its seeds are corpus/<name> and its
+# dictionary <name>.dict beside its CMakeLists.txt. Built with libFuzzer (the
+# fuzz preset, QINGYOU_BUILD_FUZZ) it is the test fuzz.<name>, which fuzzes
+# from its seeds for QINGYOU_FUZZ_SECONDS; built anywhere else it gets a main
+# that replays its seeds (fuzz/replaymain.cpp) and is the unit test
+# fuzz.<name>.ReplaysItsSeeds, so every tree compiles it and checks its
+# properties on the seeds.
 # The checks both functions below make of their parsed arguments (arg_*),
 # and the default timeout.
 macro(_qingyou_check_test_arguments caller required)
@@ -29,10 +38,47 @@ macro(_qingyou_check_test_arguments caller required)
   endif()
 endmacro()
 
+# The fuzz branch of qingyou_add_test, in its scope.
+macro(_qingyou_add_fuzz_target)
+  if(NOT target MATCHES "_fuzz$")
+    message(FATAL_ERROR "qingyou_add_test(${target}): a fuzz target's name ends in _fuzz")
+  endif()
+  string(REGEX REPLACE "_fuzz$" "" fuzz_name ${target})
+  set(fuzz_seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${fuzz_name})
+  if(NOT IS_DIRECTORY ${fuzz_seeds} OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${fuzz_name}.dict)
+    message(FATAL_ERROR "qingyou_add_test(${target}): corpus/${fuzz_name}/ and ${fuzz_name}.dict are needed")
+  endif()
+  if(QINGYOU_BUILD_FUZZ)
+    add_executable(${target} ${arg_SOURCES})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${target} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replaymain.cpp)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} qingyou_warnings)
+  if(QINGYOU_BUILD_FUZZ)
+    # New inputs go to the build tree; the seeds in the source tree are only read.
+    set(fuzz_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${fuzz_name})
+    file(MAKE_DIRECTORY ${fuzz_corpus} ${CMAKE_CURRENT_BINARY_DIR}/artifacts)
+    qingyou_add_command_test(fuzz.${fuzz_name} LABEL fuzz TIMEOUT 300
+      COMMAND ${target} -max_total_time=${QINGYOU_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=1 -dict=${CMAKE_CURRENT_SOURCE_DIR}/${fuzz_name}.dict
+              -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/artifacts/${fuzz_name}-
+              ${fuzz_corpus} ${fuzz_seeds})
+  else()
+    qingyou_add_command_test(fuzz.${fuzz_name}.ReplaysItsSeeds LABEL unit TIMEOUT ${arg_TIMEOUT}
+      COMMAND ${target} ${fuzz_seeds})
+  endif()
+endmacro()
+
 function(qingyou_add_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;HEADLESS;NO_DISCOVERY;TSAN" "LABEL;PREFIX;TIMEOUT;ENVIRONMENT"
                         "SOURCES;LIBRARIES;DEFINITIONS")
   _qingyou_check_test_arguments("qingyou_add_test(${target})" SOURCES)
+  if(arg_LABEL STREQUAL "fuzz")
+    _qingyou_add_fuzz_target()
+    return()
+  endif()
 
   add_executable(${target} ${arg_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
