@@ -1,8 +1,10 @@
 // The result lines of any page are the lines of the plain per-id lookup: each
 // id cut out as the slow reference cuts it, its title found by the slow
-// TextBetween over the whole page (character references then decoded). The first byte chooses what
-// is checked: the whole search after the fetch (ListSearchResults, with the site's own markers) on
-// the rest as a UTF-8 body, or ComposeResultLines with markers taken from the input itself.
+// TextBetween over the whole page, its character references decoded by the
+// slow reference. The first byte chooses what is checked: the whole search
+// after the fetch (ListSearchResults, with the site's own markers) on the rest
+// as a UTF-8 body, or ComposeResultLines with markers taken from the input
+// itself.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -11,13 +13,13 @@
 #include <vector>
 
 #include "fuzz/fuzzcheck.h"
-#include "search/characterreferences.h"
 #include "search/decodeutf8page.h"
 #include "search/listsearchresults.h"
 #include "search/markers.h"
 #include "search/resultlines.h"
 #include "search/songsite.h"
 #include "search/vectorresultlist.h"
+#include "tests/reference/characterreferences.h"
 #include "tests/reference/cut.h"
 #include "text/textops.h"
 
@@ -39,9 +41,9 @@ std::vector<Line> LiteralLines(const Text& page, const Text& linkStart, const Te
        reference::CollectBetween(page.view(), linkStart.view(), linkEnd.view(), {})) {
     const std::string title =
         reference::TextBetween(page.view(), linkStart.str() + id + linkEnd.str(), titleEnd.view());
-    lines.push_back({IntToText(++number).str() + "     " +
-                         DecodeCharacterReferences(Text::FromBytes(title)).str(),
-                     TextToInt(Text::FromBytes(id))});
+    lines.push_back(
+        {IntToText(++number).str() + "     " + reference::DecodeCharacterReferences(title),
+         TextToInt(Text::FromBytes(id))});
   }
   return lines;
 }

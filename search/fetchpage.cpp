@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,6 +179,25 @@ FetchEnd EndOf(CURLcode code, CURL* handle, const BodySink& sink, const FetchOpt
   }
 }
 
+// The hosts that never go through a proxy. Loopback ones never do, as in a
+// browser: the bundled site is on this machine, which a proxy elsewhere
+// cannot reach. A list set on the handle stops libcurl from reading no_proxy
+// itself, so the user's list (read as libcurl would) is part of it. libcurl
+// checks every host of a redirect chain against it.
+std::string NoProxyList() {
+  const char* user = std::getenv("no_proxy");
+  if (user == nullptr) user = std::getenv("NO_PROXY");
+  const std::string_view userList = user != nullptr ? user : "";
+  // libcurl reads "*" as every host only when it is the whole list.
+  if (userList == "*") return "*";
+  std::string list = "127.0.0.0/8,::1,localhost";
+  if (!userList.empty()) {
+    list += ',';
+    list += userList;
+  }
+  return list;
+}
+
 bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySink& sink,
                const FetchOptions& options, CURLSH* share) {
   bool ok = true;
@@ -197,6 +217,8 @@ bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySi
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_USERAGENT, kUserAgent);
   set(CURLOPT_HTTPHEADER, headers);
+  const std::string noProxy = NoProxyList();
+  set(CURLOPT_NOPROXY, noProxy.c_str());
   // Credentials in the URL are sent only when the server asks for them: with
   // more than one method allowed, libcurl first asks without any.
   set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));

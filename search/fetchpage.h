@@ -44,7 +44,8 @@ struct FetchOptions {
 // Proxy: the proxy environment variables apply: http_proxy (lower case only;
 // HTTP_PROXY is ignored because a CGI request can set it), https_proxy or
 // HTTPS_PROXY, all_proxy or ALL_PROXY as the fallback for both, and no_proxy
-// or NO_PROXY to bypass hosts.
+// or NO_PROXY to bypass hosts. Loopback hosts (127.0.0.0/8, ::1, localhost and
+// names under it) are always fetched directly, redirect targets included.
 //
 // The first fetch loads the HTTP client module (see LoadCurl); when it cannot
 // be loaded, every fetch returns empty without trying the network.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -389,6 +390,54 @@ TEST(SearchRunnerTest, SearchesOneAfterAnotherEachListTheirOwnLinesOnOneWaitingW
   ASSERT_EQ(threads.size(), 3u);
   EXPECT_EQ(threads[1], threads[0]);
   EXPECT_EQ(threads[2], threads[0]);
+}
+
+// Searches started back to back while one worker waits: the first goes to
+// that worker, each later one to a thread of its own, since the waiting
+// worker may not have taken the first yet. Every search runs exactly once
+// (a replaced one too: its run is how it ends) and none is left in flight.
+// A round is over in microseconds, far less than a thread takes to wake, so
+// a search that overwrote one not yet taken would show within a few rounds.
+TEST(SearchRunnerTest, BackToBackSearchesWhileAWorkerWaitsEachRunExactlyOnce) {
+  constexpr int kRounds = 200;
+  constexpr int kSearchesPerRound = 4;
+  std::mutex mutex;
+  std::map<std::string, int> runs;
+  SearchRunner runner([&](const Text& keyword, ResultList& list, FetchCancel&) {
+    {
+      const std::lock_guard lock(mutex);
+      ++runs[keyword.str()];
+    }
+    list.AddItem(keyword, 1);
+  });
+  VectorResultList list;
+  const auto settled = [&runner] {
+    return !runner.Busy() && runner.SearchesInFlight() == 0 && runner.ThreadCount() == 1;
+  };
+  // Leaves its worker waiting for the next search.
+  runner.Start(Text("first"), list);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(WaitUntil(settled, kSearchLimitMs))
+        << "not settled with one waiting worker: " << runner.SearchesInFlight()
+        << " searches in flight, " << runner.ThreadCount() << " threads";
+    std::vector<std::string> keywords;
+    for (int i = 0; i < kSearchesPerRound; ++i) {
+      keywords.push_back("r" + std::to_string(round) + "s" + std::to_string(i));
+      runner.Start(Text::FromBytes(keywords.back()), list);
+    }
+    const bool settledAgain = WaitUntil(settled, kSearchLimitMs);
+    {
+      const std::lock_guard lock(mutex);
+      for (const std::string& keyword : keywords) {
+        EXPECT_EQ(runs[keyword], 1) << "times the search for " << keyword << " ran";
+      }
+    }
+    ASSERT_TRUE(settledAgain) << runner.SearchesInFlight() << " searches left in flight, "
+                              << runner.ThreadCount() << " threads";
+    ASSERT_EQ(list.items().size(), 1u);
+    EXPECT_EQ(list.items()[0].display, Text::FromBytes(keywords.back()));
+  }
 }
 
 // Memory exhausted in the middle of a search: the box is the GUI thread's,

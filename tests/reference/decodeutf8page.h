@@ -18,10 +18,11 @@ class Utf8PageDecoder {
   // The GBK bytes of `page`, cut at its first NUL; characters without a GBK
   // form become "?".
   [[nodiscard]] std::string Decode(const ByteString& page) const;
-
- private:
+  // The GBK bytes of one character as Decode gives them: "?" when GBK lacks
+  // it or has only a lone byte of 0x80 or above for it.
   [[nodiscard]] std::string ToGbk(std::uint32_t codePoint) const;
 
+ private:
   IconvHandle toGbk_;
 };
 

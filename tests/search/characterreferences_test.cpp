@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "tests/reference/characterreferences.h"
 #include "tests/support/escaped.h"
 #include "text/codepage.h"
 
@@ -31,6 +34,9 @@ TEST(DecodeCharacterReferences, TitlesShowTheCharactersTheirReferencesStandFor) 
       {"control character", "a&#10;b&#x7F;c", "a?b?c"},
       {"surrogate", "&#xD800;", "?"},
       {"beyond U+10FFFF", "&#x110000;&#99999999999999999999;", "??"},
+      // 2^32 + 60 and 2^64 + 60: a count that wraps would read them as '<'.
+      {"wrapping past 2^32 onto a character", "&#4294967356;&#x10000003C;", "??"},
+      {"wrapping past 2^64 onto a character", "&#18446744073709551676;&#x1000000000000003C;", "??"},
       {"reference at the very end", "end&amp;", "end&"},
       {"decoded text is not decoded again", "&amp;amp; &#38;lt;", "&amp; &lt;"},
       {"no semicolon", "Tom &amp Jerry &#39 &", "Tom &amp Jerry &#39 &"},
@@ -49,6 +55,30 @@ TEST(DecodeCharacterReferences, TitlesShowTheCharactersTheirReferencesStandFor) 
     ASSERT_EQ(title.empty(), c.title.empty()) << "no GBK form for the test title";
     const Text decoded = DecodeCharacterReferences(title);
     EXPECT_EQ(GbkToUtf8(decoded), c.expected) << testing::Escaped(decoded.view());
+  }
+}
+
+// Numbers around the places where a 32-bit or 64-bit count wraps, written
+// every way a reference may be, decode as the plain rule has them.
+TEST(DecodeCharacterReferences, NumbersThatWrapACountDecodeAsThePlainRuleHasThem) {
+  const std::uint64_t characters[] = {0x3C, 0x41, 0xA9, 0x9752, 0x10FFFF, 0x110000, 0xD800, 0};
+  const std::uint64_t wraps[] = {0, 1, 2, 16, 0x7FFFFFFF, 0xFFFFFFFF};
+  for (const std::uint64_t character : characters) {
+    for (const std::uint64_t wrap : wraps) {
+      const std::uint64_t value = wrap << 32 | character;
+      char hex[32];
+      char upperHex[32];
+      std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(value));
+      std::snprintf(upperHex, sizeof upperHex, "%llX", static_cast<unsigned long long>(value));
+      for (const std::string& reference :
+           {"&#" + std::to_string(value) + ";", "&#000" + std::to_string(value) + ";",
+            "&#x" + std::string(hex) + ";", "&#X00" + std::string(upperHex) + ";"}) {
+        const std::string title = "a" + reference + "b";
+        SCOPED_TRACE(title);
+        EXPECT_EQ(DecodeCharacterReferences(Text::FromBytes(title)).view(),
+                  reference::DecodeCharacterReferences(title));
+      }
+    }
   }
 }
 

@@ -22,6 +22,8 @@ using testing::ScriptedServer;
 constexpr long kRedirectsFollowed = 10;
 constexpr std::size_t kBodyCap = 32u * 1024u * 1024u;
 constexpr std::chrono::milliseconds kSlowTransferWindow = 30s;
+constexpr std::chrono::milliseconds kConnectTime = 15s;
+constexpr std::chrono::milliseconds kTotalTime = 60s;
 
 using FetchBoundsTest = testing::ProxylessTest;
 
@@ -101,6 +103,13 @@ TEST_F(FetchBoundsTest, BodyIsKeptWholeUpToThirtyTwoMebibytesAndCutThereBeyond) 
 // effect is shown below with a short one.
 TEST(FetchBounds, SlowTransferWindowIsThirtySeconds) {
   EXPECT_EQ(FetchOptions{}.lowSpeedTime, kSlowTransferWindow);
+}
+
+// Too long for a unit test as well; fetchpage_test.cpp shows their effect
+// with short ones.
+TEST(FetchBounds, ConnectTimeIsFifteenSecondsAndTheWholeFetchSixty) {
+  EXPECT_EQ(FetchOptions{}.connectTimeout, kConnectTime);
+  EXPECT_EQ(FetchOptions{}.totalTimeout, kTotalTime);
 }
 
 struct StallCase {

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -342,12 +344,25 @@ TEST_F(FetchPageTest, CredentialsInTheUrlAreSentOnlyWhenTheServerAsksForThem) {
   EXPECT_NE(requests[1].find("\r\nAuthorization: Basic dXNlcjpwdw==\r\n"), std::string::npos);
 }
 
+using Environment = std::vector<std::pair<const char*, std::string>>;  // "{proxy}" = its URL
+
+std::vector<std::unique_ptr<ScopedEnv>> SetEnvironment(const Environment& environment,
+                                                       const ScriptedServer& proxy) {
+  std::vector<std::unique_ptr<ScopedEnv>> set;
+  for (const auto& [name, value] : environment) {
+    set.push_back(std::make_unique<ScopedEnv>(name, value == "{proxy}" ? proxy.Origin() : value));
+  }
+  return set;
+}
+
 struct ProxyCase {
   const char* name;
-  std::vector<std::pair<const char*, std::string>> environment;  // "{proxy}" = the proxy's URL
+  Environment environment;
   bool proxied;
 };
 
+// 0.0.0.0 is no loopback address, yet Linux connects it to this machine: a
+// host that both the proxy and a direct fetch reach without leaving it.
 TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
   ScriptedServer proxy(Reply(Ok("via proxy")));
   ScriptedServer origin(Reply(Ok("direct")));
@@ -357,17 +372,21 @@ TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
       {"all_proxy", {{"all_proxy", "{proxy}"}}, true},
       {"ALL_PROXY", {{"ALL_PROXY", "{proxy}"}}, true},
       {"https_proxy is for https only", {{"https_proxy", "{proxy}"}}, false},
-      {"no_proxy bypasses", {{"http_proxy", "{proxy}"}, {"no_proxy", "127.0.0.1"}}, false},
-      {"NO_PROXY bypasses", {{"http_proxy", "{proxy}"}, {"NO_PROXY", "127.0.0.1"}}, false},
+      {"no_proxy bypasses", {{"http_proxy", "{proxy}"}, {"no_proxy", "0.0.0.0"}}, false},
+      {"NO_PROXY bypasses", {{"http_proxy", "{proxy}"}, {"NO_PROXY", "0.0.0.0"}}, false},
+      {"no_proxy of other hosts",
+       {{"http_proxy", "{proxy}"}, {"no_proxy", "songs.example, 10.0.0.0/8"}},
+       true},
+      {"no_proxy before NO_PROXY",
+       {{"http_proxy", "{proxy}"}, {"no_proxy", "songs.example"}, {"NO_PROXY", "0.0.0.0"}},
+       true},
+      {"no_proxy * bypasses every host", {{"http_proxy", "{proxy}"}, {"no_proxy", "*"}}, false},
   };
-  const std::string url = origin.Origin() + "/sfc.aspx?key=%61&kind=1";
+  const std::string url =
+      "http://0.0.0.0:" + std::to_string(origin.port()) + "/sfc.aspx?key=%61&kind=1";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::unique_ptr<ScopedEnv>> environment;
-    for (const auto& [name, value] : c.environment) {
-      environment.push_back(
-          std::make_unique<ScopedEnv>(name, value == "{proxy}" ? proxy.Origin() : value));
-    }
+    const auto environment = SetEnvironment(c.environment, proxy);
     const std::size_t proxyBefore = proxy.Requests().size();
     const std::size_t originBefore = origin.Requests().size();
     const FetchResult result = FetchPageWithEnd(Text::FromBytes(url), TestLimits());
@@ -377,7 +396,7 @@ TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
       EXPECT_EQ(Str(result.body), "via proxy");
       ASSERT_EQ(proxyRequests.size(), proxyBefore + 1);
       EXPECT_EQ(proxyRequests.back(),
-                "GET " + url + " HTTP/1.0\r\n" + testing::RequestHeaders(origin.port()));
+                "GET " + url + " HTTP/1.0\r\n" + testing::RequestHeaders(origin.port(), "0.0.0.0"));
       EXPECT_EQ(origin.Requests().size(), originBefore);
     } else {
       EXPECT_EQ(Str(result.body), "direct");
@@ -385,6 +404,108 @@ TEST_F(FetchPageTest, ProxyComesFromTheEnvironmentVariablesLibcurlHonours) {
       EXPECT_EQ(origin.Requests().size(), originBefore + 1);
     }
   }
+}
+
+struct LoopbackHost {
+  const char* name;
+  const char* listen;  // where the site listens
+  const char* host;    // as the URL writes it
+};
+
+// A proxy that answers for any host stands ready: a loopback site must be
+// reached directly whichever variable names the proxy and whatever no_proxy
+// lists besides, so the proxy never sees a request.
+TEST_F(FetchPageTest, LoopbackHostsAreFetchedDirectlyWhateverTheProxyVariablesSay) {
+  ScriptedServer proxy(Reply(Ok("via proxy")));
+  const LoopbackHost hosts[] = {
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1"},
+      {"elsewhere in 127.0.0.0/8", "127.45.6.78", "127.45.6.78"},
+      {"127.0.0.1 written short", "127.0.0.1", "127.1"},
+      {"localhost", "127.0.0.1", "localhost"},
+      {"localhost in capitals", "127.0.0.1", "LocalHost"},
+      // libcurl resolves these itself, asking no name server.
+      {"name under localhost", "127.0.0.1", "songs.localhost"},
+  };
+  const Environment environments[] = {
+      {{"http_proxy", "{proxy}"}},
+      {{"ALL_PROXY", "{proxy}"}},
+      {{"http_proxy", "{proxy}"}, {"no_proxy", "songs.example"}},
+      {{"http_proxy", "{proxy}"}, {"NO_PROXY", ""}},
+  };
+  for (const LoopbackHost& host : hosts) {
+    ScriptedServer site(Reply(Ok("direct")), host.listen);
+    const std::string url =
+        std::string("http://") + host.host + ":" + std::to_string(site.port()) + "/sfc.aspx";
+    for (const Environment& environment : environments) {
+      std::string names;
+      for (const auto& [name, value] : environment) names += std::string(" ") + name;
+      SCOPED_TRACE(std::string(host.name) + " with" + names);
+      const auto set = SetEnvironment(environment, proxy);
+      const std::size_t siteBefore = site.Requests().size();
+      const FetchResult result = FetchPageWithEnd(Text::FromBytes(url), TestLimits());
+      EXPECT_EQ(result.end, FetchEnd::Complete);
+      EXPECT_EQ(Str(result.body), "direct");
+      EXPECT_EQ(site.Requests().size(), siteBefore + 1);
+    }
+  }
+  EXPECT_EQ(proxy.ConnectionCount(), 0);
+}
+
+TEST_F(FetchPageTest, Ipv6LoopbackHostIsFetchedDirectly) {
+  std::unique_ptr<ScriptedServer> site;
+  try {
+    site = std::make_unique<ScriptedServer>(Reply(Ok("direct")), "::1");
+  } catch (const std::runtime_error& error) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+  }
+  ScriptedServer proxy(Reply(Ok("via proxy")));
+  const ScopedEnv environment("http_proxy", proxy.Origin());
+  const FetchResult result = FetchPageWithEnd(Text::FromBytes(site->Origin() + "/"), TestLimits());
+  EXPECT_EQ(result.end, FetchEnd::Complete);
+  EXPECT_EQ(Str(result.body), "direct");
+  EXPECT_EQ(site->Requests().size(), 1u);
+  EXPECT_EQ(proxy.ConnectionCount(), 0);
+}
+
+// "/start" sends the client on to `next`; anything else is answered with `body`.
+ScriptedServer::Handler RedirectingStart(std::function<std::string()> next, std::string body) {
+  return [next = std::move(next), body = std::move(body)](Connection& connection) {
+    if (RequestLine(connection.request()).find("/start ") != std::string::npos) {
+      connection.Send("HTTP/1.0 302 Found\r\nLocation: " + next() +
+                      "\r\nContent-Length: 0\r\n\r\n");
+    } else {
+      connection.Send(Ok(body));
+    }
+  };
+}
+
+// The rule holds for every host of a redirect chain, not only the first.
+TEST_F(FetchPageTest, EachHostOfARedirectChainGoesThroughTheProxyOrNotByItsOwnAddress) {
+  std::string siteOrigin;
+  ScriptedServer proxy(
+      RedirectingStart([&siteOrigin] { return siteOrigin + "/page"; }, "via proxy"));
+  ScriptedServer site(RedirectingStart([] { return "http://songs.example/page"; }, "direct"));
+  siteOrigin = site.Origin();
+  const ScopedEnv environment("http_proxy", proxy.Origin());
+
+  // Through the proxy to a loopback site.
+  FetchResult result =
+      FetchPageWithEnd(Text::FromBytes("http://songs.example/start"), TestLimits());
+  EXPECT_EQ(result.end, FetchEnd::Complete);
+  EXPECT_EQ(Str(result.body), "direct");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(RequestLine(proxy.Requests()[0]), "GET http://songs.example/start HTTP/1.0");
+  ASSERT_EQ(site.Requests().size(), 1u);
+  EXPECT_EQ(RequestLine(site.Requests()[0]), "GET /page HTTP/1.0");
+
+  // From a loopback site through the proxy.
+  result = FetchPageWithEnd(Text::FromBytes(siteOrigin + "/start"), TestLimits());
+  EXPECT_EQ(result.end, FetchEnd::Complete);
+  EXPECT_EQ(Str(result.body), "via proxy");
+  ASSERT_EQ(site.Requests().size(), 2u);
+  EXPECT_EQ(RequestLine(site.Requests()[1]), "GET /start HTTP/1.0");
+  ASSERT_EQ(proxy.Requests().size(), 2u);
+  EXPECT_EQ(RequestLine(proxy.Requests()[1]), "GET http://songs.example/page HTTP/1.0");
 }
 
 TEST_F(FetchPageTest, HostNameOf255IsFetchedAnd256IsNot) {

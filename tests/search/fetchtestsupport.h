@@ -24,8 +24,8 @@ inline FetchOptions TestLimits() {
 }
 
 // The head of every request the program sends, after its request line.
-inline std::string RequestHeaders(int port) {
-  return "Host: 127.0.0.1:" + std::to_string(port) + "\r\nUser-Agent: " + kUserAgent +
+inline std::string RequestHeaders(int port, const std::string& host = "127.0.0.1") {
+  return "Host: " + host + ":" + std::to_string(port) + "\r\nUser-Agent: " + kUserAgent +
          "\r\nAccept: */*\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n";
 }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 
 namespace qingyou::testing {
 
@@ -17,21 +18,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ListenOnLoopback(int backlog, int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, backlog) != 0) {
-    close(fd);
-    throw std::runtime_error("bind/listen on 127.0.0.1 failed");
+// A listening socket on `address` (an IPv4 or IPv6 literal) and a free port.
+int ListenOn(const std::string& address, int backlog, int& port) {
+  sockaddr_storage storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  socklen_t length = 0;
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    length = sizeof *v6;
+  } else {
+    throw std::runtime_error("not an IP address: " + address);
   }
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
+  const int fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    throw std::runtime_error("bind/listen on " + address + " failed");
+  }
+  getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+  port = ntohs(storage.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
   return fd;
 }
 
@@ -82,8 +91,9 @@ bool Connection::WaitForPeerClose(std::chrono::milliseconds limit) {
   return false;
 }
 
-ScriptedServer::ScriptedServer(Handler handler) : handler_(std::move(handler)) {
-  listenFd_ = ListenOnLoopback(16, port_);
+ScriptedServer::ScriptedServer(Handler handler, std::string address)
+    : handler_(std::move(handler)), address_(std::move(address)) {
+  listenFd_ = ListenOn(address_, 16, port_);
   wakeFd_ = eventfd(0, EFD_CLOEXEC);
   thread_ = std::thread([this] { Run(); });
 }
@@ -97,7 +107,8 @@ ScriptedServer::~ScriptedServer() {
 }
 
 std::string ScriptedServer::Origin() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  const bool v6 = address_.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
 std::vector<std::string> ScriptedServer::Requests() const {
@@ -130,7 +141,7 @@ void ScriptedServer::Run() {
 }
 
 UnansweredListener::UnansweredListener() {
-  listenFd_ = ListenOnLoopback(0, port_);
+  listenFd_ = ListenOn("127.0.0.1", 0, port_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -35,24 +35,25 @@ class Connection {
   std::string request_;
 };
 
-// A TCP listener on 127.0.0.1 and a free port for the fetch tests, whose
-// servers must misbehave below HTTP (answer with raw bytes, drip, hang up,
-// never answer). It serves one connection at a time on its own thread: reads
-// the request head, records it, then hands the connection to `handler`,
-// which writes whatever bytes it likes, and closes it when the handler
-// returns. Tests that need a well-behaved site use testing::LoopbackServer
-// (tests/support/loopbackserver.h).
+// A TCP listener on a loopback address (127.0.0.1 unless told) and a free
+// port for the fetch tests, whose servers must misbehave below HTTP (answer
+// with raw bytes, drip, hang up, never answer). It serves one connection at a
+// time on its own thread: reads the request head, records it, then hands the
+// connection to `handler`, which writes whatever bytes it likes, and closes
+// it when the handler returns. Tests that need a well-behaved site use
+// testing::LoopbackServer (tests/support/loopbackserver.h).
 class ScriptedServer {
  public:
   using Handler = std::function<void(Connection&)>;
 
-  explicit ScriptedServer(Handler handler);
+  // Throws when it cannot listen on `address`, an IPv4 or IPv6 literal.
+  explicit ScriptedServer(Handler handler, std::string address = "127.0.0.1");
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
   ~ScriptedServer();
 
   [[nodiscard]] int port() const { return port_; }
-  // "http://127.0.0.1:<port>"
+  // "http://<address>:<port>", an IPv6 address in brackets
   [[nodiscard]] std::string Origin() const;
   // Every request head received, in order, across all connections.
   [[nodiscard]] std::vector<std::string> Requests() const;
@@ -64,6 +65,7 @@ class ScriptedServer {
   void Run();
 
   Handler handler_;
+  std::string address_;
   int listenFd_ = -1;
   int wakeFd_ = -1;
   int port_ = 0;
