@@ -58,7 +58,9 @@ dir=$1 name=$2 port=$3
 look() { if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo served; else echo unserved; fi; }
 look >"$dir/$name.saw.tmp" && mv "$dir/$name.saw.tmp" "$dir/$name.saw"
 echo $$ >"$dir/$name.pid"
-for _ in $(seq 1200); do
+# Ends by itself after a minute, should the test never tell it to.
+end=$((SECONDS + 60))
+while ((SECONDS < end)); do
   if [[ -e $dir/$name.look ]]; then
     rm -f "$dir/$name.look"
     look >"$dir/$name.again.tmp" && mv "$dir/$name.again.tmp" "$dir/$name.again"
@@ -91,7 +93,7 @@ launch() {
 check_program() {
   local case=$1 name=$2 launcher_pid=$3 expected=$4
   if ! wait_for 30 "[[ -s $scratch/$name.pid && -s $scratch/$name.saw ]]"; then
-    fail "$case" "program $name did not start: $(cat "$scratch/launcher.log")"
+    fail "$case" "program $name did not start within 30 s: $(cat "$scratch/launcher.log")"
     return 1
   fi
   if [[ $(cat "$scratch/$name.pid") != "$launcher_pid" ]]; then
@@ -115,6 +117,22 @@ end_program() {
 
 site_gone() { [[ -z $(site_pids) ]] && ! served; }
 
+# expect_site_gone CASE WHAT: the site must be gone within 10 s; if it is
+# not, fails with WHAT and kills the site and its keeper, so that the next
+# case starts from nothing. Returns success either way: the failure is counted.
+expect_site_gone() {
+  local pid parent
+  wait_for 10 site_gone && return 0
+  fail "$1" "$2"
+  for pid in $(site_pids); do
+    parent=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || parent=""
+    # The test's own site is a child of this script.
+    if [[ -n $parent && $parent != "$$" ]]; then kill -KILL "$parent" 2>/dev/null || true; fi
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  wait_for 10 site_gone || true
+}
+
 # One program, ended every way a desktop program ends.
 for how in quits KILL HUP TERM; do
   case="alone-$how"
@@ -126,9 +144,7 @@ for how in quits KILL HUP TERM; do
     fail "$case" "expected one site process, found: ${sites:-none}"
   fi
   end_program "$how" "$case"
-  if ! wait_for 10 site_gone; then
-    fail "$case" "the site is still there after the program ended"
-  fi
+  expect_site_gone "$case" "the site is still there 10 s after the program ended"
 done
 
 # Programs started while one runs share its site; the site stays until the
@@ -149,13 +165,14 @@ if check_program "$case" first "$first" served; then
   third=$launched_pid
   check_program "$case" third "$third" served
   touch "$scratch/second.look"
-  wait_for 10 "[[ -s $scratch/second.again ]]" || fail "$case" "the second program did not look again"
+  wait_for 10 "[[ -s $scratch/second.again ]]" ||
+    fail "$case" "the second program did not look again within 10 s"
   [[ $(cat "$scratch/second.again" 2>/dev/null) == served ]] ||
     fail "$case" "the site stopped while the second program still ran"
   [[ $(site_pids) == "$site" ]] || fail "$case" "the site was $site, now it is $(site_pids)"
   end_program quits second
   end_program KILL third
-  wait_for 10 site_gone || fail "$case" "the site is still there after the last program ended"
+  expect_site_gone "$case" "the site is still there 10 s after the last program ended"
 fi
 
 # Several programs started at the same moment start one site between them.
@@ -173,7 +190,7 @@ done
 sites=$(site_pids)
 [[ $(wc -w <<<"$sites") == 1 ]] || fail "$case" "expected one site process, found: ${sites:-none}"
 for name in s1 s2 s3; do end_program quits "$name"; done
-wait_for 10 site_gone || fail "$case" "the site is still there after the programs ended"
+expect_site_gone "$case" "the site is still there 10 s after the programs ended"
 
 # Something else serves the address already: the program runs alone and that
 # server is left alone.
@@ -194,11 +211,11 @@ if wait_for 10 served; then
   end_program quits later
   alive "$foreign" || fail "$case" "the site the launcher did not start was stopped"
 else
-  fail "$case" "the test's own site did not start: $(cat "$scratch/foreign.log")"
+  fail "$case" "the test's own site did not start within 10 s: $(cat "$scratch/foreign.log")"
 fi
 kill "$foreign" 2>/dev/null || true
 wait "$foreign" 2>/dev/null || true
-wait_for 10 site_gone || fail "$case" "the test's own site did not stop"
+expect_site_gone "$case" "the test's own site did not stop within 10 s"
 
 # The keeper killed outright takes its site with it.
 case=keeper-killed
@@ -207,7 +224,7 @@ if check_program "$case" orphan "$launched_pid" served; then
   site=$(site_pids)
   keeper=$(awk '{print $4}' "/proc/$site/stat")
   kill -KILL "$keeper"
-  wait_for 10 site_gone || fail "$case" "the site outlived its keeper"
+  expect_site_gone "$case" "the site outlived its keeper by 10 s"
   end_program quits orphan
 fi
 

@@ -6,12 +6,19 @@ alive() {
 }
 
 # wait_for SECONDS CONDITION: evaluates the shell text CONDITION every 0.05 s
-# until it succeeds; fails once SECONDS have passed without.
+# until it succeeds; fails once SECONDS (whole seconds) have passed without.
+# The deadline is on the clock, not a count of tries: a condition that is slow
+# to evaluate on a busy machine must not stretch the wait. (The locals have
+# names that CONDITION will not use.)
 wait_for() {
-  local tries=$(($1 * 20)) condition=$2
-  for _ in $(seq "$tries"); do
-    eval "$condition" && return 0
+  local _wait_condition=$2 _wait_now _wait_deadline
+  _wait_now=${EPOCHREALTIME/[.,]/}
+  _wait_deadline=$((_wait_now + $1 * 1000000))
+  while true; do
+    eval "$_wait_condition" && return 0
+    _wait_now=${EPOCHREALTIME/[.,]/}
+    ((_wait_now < _wait_deadline)) || return 1
     sleep 0.05
   done
-  return 1
 }
+
