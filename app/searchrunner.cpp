@@ -2,7 +2,6 @@
 
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -29,28 +28,28 @@ struct SearchRunner::Job {
 };
 
 struct SearchRunner::Worker {
+  enum class State { Searching, Waiting, Ended };
   std::thread thread;  // the GUI thread's alone
-  bool ended = false;  // it touches the runner no more
+  State state = State::Searching;
+  Job* next = nullptr;  // handed over by Start while Waiting
 };
 
 SearchRunner::SearchRunner(Work work, QObject* parent)
     : QObject(parent), work_(std::move(work)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (wakeFd_ >= 0) {
-    auto* notifier = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-      std::uint64_t count = 0;
-      (void)::read(wakeFd_, &count, sizeof count);
-      CollectEnded();
-    });
-    wakeNotifier_ = notifier;
-  }
+  if (wakeFd_ < 0) RaiseRuntimeError(kErrorOutOfMemory, Text());
+  wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+  connect(wakeNotifier_, &QSocketNotifier::activated, this, [this] {
+    std::uint64_t count = 0;
+    (void)::read(wakeFd_, &count, sizeof count);
+    CollectEnded();
+  });
 }
 
 SearchRunner::~SearchRunner() {
   for (const auto& job : jobs_) job->cancel.Cancel();
   WaitForAll();
-  if (wakeNotifier_ != nullptr) wakeNotifier_->setEnabled(false);
-  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeNotifier_->setEnabled(false);
+  ::close(wakeFd_);
 }
 
 int SearchRunner::ThreadCount() const {
@@ -58,15 +57,13 @@ int SearchRunner::ThreadCount() const {
   return static_cast<int>(workers_.size());
 }
 
-void SearchRunner::WakeGuiThread() {
-  // A plain write: a toolkit call here would make the toolkit adopt this
+void SearchRunner::WakeGuiThread() const {
+  // A plain write, no toolkit call: that would make the toolkit adopt this
   // thread, and tearing that down as the thread ends costs the join
-  // milliseconds.
-  if (wakeFd_ >= 0) {
-    const std::uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return;
-  }
-  QMetaObject::invokeMethod(this, "CollectEnded", Qt::QueuedConnection);
+  // milliseconds. It fails only when the count is full, and then a wake is
+  // pending anyway.
+  const std::uint64_t one = 1;
+  (void)::write(wakeFd_, &one, sizeof one);
 }
 
 void SearchRunner::Start(const Text& keyword, ResultList& list) {
@@ -84,10 +81,11 @@ void SearchRunner::Start(const Text& keyword, ResultList& list) {
   Worker* fresh = nullptr;
   {
     std::unique_lock lock(mutex_);
-    if (waitingWorkers_ > 0 && handedOver_ == nullptr) {
-      handedOver_ = started;
+    if (Worker* waiting = std::exchange(waiting_, nullptr)) {
+      waiting->next = started;
+      waiting->state = Worker::State::Searching;
       lock.unlock();
-      handOver_.notify_one();
+      handOver_.notify_all();
     } else {
       fresh = &workers_.emplace_back();
     }
@@ -106,38 +104,39 @@ void SearchRunner::RunWorker(Worker* self, Job* job) {
     } catch (const std::bad_alloc&) {
       RaiseRuntimeError(kErrorOutOfMemory, Text());
     }
-    bool waits = false;
-    {
-      const std::lock_guard lock(mutex_);
-      job->lines = std::move(lines);
-      job->posted = true;
-      // Counted as waiting before the GUI thread hears of the lines, so that
-      // the search it starts next is handed to this worker.
-      waits = !stopping_ && waitingWorkers_ == 0;
-      if (waits) {
-        ++waitingWorkers_;
-      } else {
-        self->ended = true;
-      }
+    std::unique_lock lock(mutex_);
+    job->lines = std::move(lines);
+    job->posted = true;
+    // Waiting before the GUI thread hears of the lines, so that the search
+    // it starts next is handed to this worker.
+    const bool waits = !stopping_ && waiting_ == nullptr;
+    if (waits) {
+      self->state = Worker::State::Waiting;
+      waiting_ = self;
+    } else {
+      self->state = Worker::State::Ended;
     }
+    lock.unlock();
     // From here on the job is the GUI thread's. Nothing made on this thread
     // travels with the wake: the lines go through the mutex, which
     // ThreadSanitizer sees.
     WakeGuiThread();
-    if (!waits) break;
-    std::unique_lock lock(mutex_);
-    handOver_.wait(lock, [this] { return handedOver_ != nullptr || stopping_; });
-    --waitingWorkers_;
-    // A search handed over as the runner stops is cancelled already; it
-    // still gets its turn, so that it ends like any other.
-    if (handedOver_ != nullptr) {
-      job = std::exchange(handedOver_, nullptr);
-      continue;
+    // A search may be handed over the moment the lock is let go: whether
+    // this worker waits was settled above, not by its state now.
+    if (waits) {
+      lock.lock();
+      handOver_.wait(lock, [this, self] { return self->next != nullptr || stopping_; });
+      // A search handed over as the runner stops is cancelled already; it
+      // still gets its run, so that it ends like any other.
+      if (self->next != nullptr) {
+        job = std::exchange(self->next, nullptr);
+        continue;
+      }
+      waiting_ = nullptr;
+      self->state = Worker::State::Ended;
+      lock.unlock();
+      WakeGuiThread();
     }
-    self->ended = true;
-    lock.unlock();
-    // The GUI thread joins the threads that have ended.
-    WakeGuiThread();
     break;
   }
   ended_.notify_all();
@@ -160,7 +159,7 @@ void SearchRunner::CollectEnded() {
       if (job->posted) posted.push_back(job.get());
     }
     for (auto it = workers_.begin(); it != workers_.end();) {
-      if (it->ended) {
+      if (it->state == Worker::State::Ended) {
         finished.push_back(std::move(it->thread));
         it = workers_.erase(it);
       } else {
@@ -192,7 +191,7 @@ void SearchRunner::WaitForAll() {
   handOver_.notify_all();
   const auto allEnded = [this] {
     return std::all_of(workers_.begin(), workers_.end(),
-                       [](const Worker& worker) { return worker.ended; });
+                       [](const Worker& worker) { return worker.state == Worker::State::Ended; });
   };
   // A worker that raises a fatal error waits for this thread to show it; the
   // wait looks for one now and then instead of waiting for that worker forever.

@@ -21,9 +21,20 @@ namespace qingyou {
 // A worker that has finished its search waits for the next one, so a search
 // normally starts on a thread that is already there: a new thread has to
 // find a core of its own first, which on a busy machine costs more than the
-// whole fetch from a nearby server. A search started while that worker is
-// still busy (a replaced search winding down) gets a thread of its own; one
-// waiting worker at most is kept.
+// whole fetch from a nearby server. A search started while no worker waits
+// (the one there is still busy with a replaced search, say) gets a thread of
+// its own; one waiting worker at most is kept.
+//
+// A worker's life, each step under the runner's mutex:
+//   Searching  runs its search; then posts the lines and wakes the GUI
+//              thread, and becomes Waiting if no other worker waits and
+//              the runner is not stopping, else Ended.
+//   Waiting    the one waiting worker; Start hands it the next search
+//              (back to Searching), or the runner stops (Ended).
+//   Ended      touches the runner no more and has woken the GUI thread,
+//              which joins it and forgets it.
+// Workers wake the GUI thread one way only: a write to an eventfd that the
+// GUI thread watches.
 class SearchRunner final : public QObject {
   Q_OBJECT
 
@@ -32,6 +43,8 @@ class SearchRunner final : public QObject {
   // and returns soon after `cancel` is cancelled.
   using Work = std::function<void(const Text& keyword, ResultList& list, FetchCancel& cancel)>;
 
+  // Without a file descriptor for the eventfd to wake the GUI thread by,
+  // the fatal run-time error of exhausted memory.
   explicit SearchRunner(Work work, QObject* parent = nullptr);
   // Cancels every search and waits until every worker has ended. A fatal
   // error raised on one of them meanwhile is shown here.
@@ -71,9 +84,9 @@ class SearchRunner final : public QObject {
   void RunWorker(Worker* self, Job* job);
   // Takes in the lines of every search whose worker has posted them; only
   // the latest search's reach its list. Joins the workers that have ended.
-  Q_INVOKABLE void CollectEnded();
+  void CollectEnded();
   // From a worker: makes the GUI thread run CollectEnded soon.
-  void WakeGuiThread();
+  void WakeGuiThread() const;
   void WaitForAll();
 
   Work work_;
@@ -82,17 +95,16 @@ class SearchRunner final : public QObject {
   Job* latest_ = nullptr;
   ResultList* target_ = nullptr;
 
-  // Guards what follows, and every job's lines and `posted`.
+  // Guards what follows, every worker's state and next search, and every
+  // job's lines and `posted`.
   mutable std::mutex mutex_;
   std::list<Worker> workers_;
-  int waitingWorkers_ = 0;
-  Job* handedOver_ = nullptr;  // a search for the waiting worker to take
+  Worker* waiting_ = nullptr;  // the one Waiting worker, if any
   bool stopping_ = false;
-  std::condition_variable handOver_;
-  std::condition_variable ended_;
+  std::condition_variable handOver_;  // a search handed over, or stopping
+  std::condition_variable ended_;     // a worker has Ended
 
-  // Written by workers, read by the GUI thread's notifier; -1 when no
-  // eventfd could be had (the toolkit's event queue wakes it then).
+  // Written by workers, read by the GUI thread's notifier.
   int wakeFd_ = -1;
   QSocketNotifier* wakeNotifier_ = nullptr;
 };

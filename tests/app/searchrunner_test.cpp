@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +33,7 @@
 #include "tests/support/waituntil.h"
 #include "text/allocator.h"
 #include "text/codepage.h"
+#include "text/runtimeerror.h"
 
 namespace qingyou {
 namespace {
@@ -438,6 +441,48 @@ TEST(SearchRunnerTest, BackToBackSearchesWhileAWorkerWaitsEachRunExactlyOnce) {
     ASSERT_EQ(list.items().size(), 1u);
     EXPECT_EQ(list.items()[0].display, Text::FromBytes(keywords.back()));
   }
+}
+
+// A search handed to the waiting worker just as the runner goes: whether
+// the worker has taken it yet or not, it runs exactly once (its run is how
+// it ends), and the runner's end waits for it. Many rounds, so that both
+// orders come up.
+TEST(SearchRunnerTest, ASearchHandedOverAsTheRunnerGoesRunsOnceBeforeItsEnd) {
+  constexpr int kRounds = 200;
+  std::atomic<int> runs{0};
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    runs = 0;
+    auto runner =
+        std::make_unique<SearchRunner>([&runs](const Text&, ResultList&, FetchCancel&) { ++runs; });
+    VectorResultList list;
+    runner->Start(Text("first"), list);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !runner->Busy() && runner->ThreadCount() == 1; }, kSearchLimitMs));
+    runner->Start(Text("handed over"), list);
+    runner.reset();
+    EXPECT_EQ(runs, 2);
+  }
+}
+
+// Without a descriptor left for the eventfd that wakes the GUI thread, no
+// search could ever report back: the runner refuses to exist, as when memory
+// is exhausted.
+TEST(SearchRunnerDeathTest, WithoutAFileDescriptorToWakeByTheRunnerIsTheOutOfMemoryError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The message's conversion for stderr opens the code-page module
+        // once; it must not need a descriptor either.
+        (void)GbkToUtf8(RuntimeErrorText(kErrorOutOfMemory, Text()));
+        rlimit none{};
+        ::getrlimit(RLIMIT_NOFILE, &none);
+        // Every number up to the limit is taken or above it: nothing free.
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        const SearchRunner runner([](const Text&, ResultList&, FetchCancel&) {});
+      },
+      ::testing::ExitedWithCode(255), "运行时出错!");
 }
 
 // Memory exhausted in the middle of a search: the box is the GUI thread's,
