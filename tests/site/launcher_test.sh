@@ -228,6 +228,27 @@ if check_program "$case" orphan "$launched_pid" served; then
   end_program quits orphan
 fi
 
+# Started with its standard streams closed (as some desktops start menu
+# entries), the launcher's keeper still holds its socket: a program started
+# next shares the site, which stays until that one has ended too.
+case=streams-closed
+"$launcher" --program "$program" --site "$site_program" --port "$port" -- "$scratch" closed \
+  "$port" <&- >&- 2>&- &
+closed=$!
+started+=("$closed")
+if check_program "$case" closed "$closed" served; then
+  launch open
+  check_program "$case" open "$launched_pid" served
+  end_program quits closed
+  touch "$scratch/open.look"
+  wait_for 10 "[[ -s $scratch/open.again ]]" ||
+    fail "$case" "the second program did not look again within 10 s"
+  [[ $(cat "$scratch/open.again" 2>/dev/null) == served ]] ||
+    fail "$case" "the site stopped with the first program while the second still ran"
+  end_program quits open
+  expect_site_gone "$case" "the site is still there 10 s after the last program ended"
+fi
+
 # A site that cannot start still gives the user the program, at once.
 case=site-fails
 launch failing /bin/false
