@@ -32,7 +32,7 @@ const qingyou::CurlFunctions kFunctions = [] {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const qingyou::CurlFunctions*
+extern "C" __attribute__((visibility("default"))) const qingyou::ModuleTableHead*
 QingyouCurlFunctions() {
-  return &kFunctions;
+  return &kFunctions.head;
 }

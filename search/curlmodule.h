@@ -4,15 +4,17 @@
 
 #include <cstddef>
 
+#include "text/privatemodule.h"
+
 namespace qingyou {
 
 // The libcurl functions the page fetch calls, as the client module hands them
 // out. The program does not link libcurl: its 26 further libraries would cost
 // every start, while only a search needs them.
 struct CurlFunctions {
-  // sizeof(CurlFunctions) as the module was built; a table of another size
-  // comes from a module of another build and is not used.
-  std::size_t size = sizeof(CurlFunctions);
+  // Raise the version with any change of the table's layout.
+  static constexpr std::uint32_t kVersion = 1;
+  ModuleTableHead head{sizeof(CurlFunctions), kVersion};
   CURLcode (*global_init)(long flags) = nullptr;
   void (*global_cleanup)() = nullptr;
   CURL* (*easy_init)() = nullptr;
@@ -35,9 +37,8 @@ struct CurlFunctions {
   void (*slist_free_all)(curl_slist* list) = nullptr;
 };
 
-// The module's one entry point, resolved by name: returns its table, which
-// lives as long as the module. Every pointer in it is set.
-using CurlFunctionsEntry = const CurlFunctions* (*)();
+// The module's one entry point, resolved by name: returns the head of its
+// table, which lives as long as the module. Every pointer in it is set.
 inline constexpr const char* kCurlFunctionsSymbol = "QingyouCurlFunctions";
 
 }  // namespace qingyou
