@@ -33,8 +33,16 @@ std::size_t Slot(WindowId id) {
 
 Shell::Shell(ShellOptions options) : options_(std::move(options)) {
   if (!options_.makeStrip) {
-    options_.makeStrip = [](QWidget* parent) { return CreateBrowserStrip(parent); };
-    if (!options_.warmStrip) options_.warmStrip = &WarmBrowserStrip;
+    options_.makeStrip = [this](QWidget* parent) { return engine_.Create(parent); };
+  }
+  if (!options_.warmStrip) options_.warmStrip = [this] { return engine_.WarmStep(); };
+  if (options_.warmUp) {
+    WarmUp::Parts parts;
+    parts.engineStep = options_.warmStrip;
+    parts.makeWindow = [this](WindowId id) { return MakeWindow(id); };
+    parts.nextWindow = [this] { return PlayerWindowId(displayMode_); };
+    parts.wanted = [this] { return !closingAll_ && AnyWindowOpen(); };
+    warmUp_ = std::make_unique<WarmUp>(std::move(parts), options_.spareWindow);
   }
   if (!options_.search) {
     searches_ = std::make_unique<SearchRunner>(
@@ -64,44 +72,12 @@ Shell::~Shell() {
   if (searches_) searches_->Cancel();
   closingAll_ = true;
   for (ShellWindow* window : windows_) delete window;
-  delete spare_.data();
-  ReleaseSpareBrowserStrip();
+  // The spare window, then (last, as a member) the engine.
+  warmUp_.reset();
 }
 
 void Shell::WarmUpAfter(int delayMs) {
-  if (!options_.warmStrip || warming_) return;
-  warming_ = true;
-  QTimer::singleShot(delayMs, this, &Shell::WarmStep);
-}
-
-void Shell::WarmStep() {
-  if (!closingAll_ && AnyWindowOpen() && !HasSpareWindow(SpareWindowId())) {
-    if (options_.warmStrip()) {
-      QTimer::singleShot(0, this, &Shell::WarmStep);
-      return;
-    }
-    if (options_.spareWindow) MakeSpareWindow();
-  }
-  warming_ = false;
-}
-
-bool Shell::HasSpareWindow(WindowId id) const {
-  return !spare_.isNull() && spareId_ == id;
-}
-
-void Shell::MakeSpareWindow() {
-  // One spare at most: one of the other kind is of no use until the mode
-  // changes back.
-  delete spare_.data();
-  const WindowId id = SpareWindowId();
-  ShellWindow* window = MakeWindow(id);
-  if (window == nullptr) return;
-  // Shown off the screen, so that the engine's view makes its drawing
-  // surfaces now instead of when the user is waiting for the song.
-  window->setAttribute(Qt::WA_DontShowOnScreen);
-  window->show();
-  spare_ = window;
-  spareId_ = id;
+  if (warmUp_) warmUp_->After(delayMs);
 }
 
 bool Shell::AnyWindowOpen() const {
@@ -128,12 +104,8 @@ FloatingPlayerWindow* Shell::FloatingPlayer() const {
 }
 
 ShellWindow* Shell::Create(WindowId id) {
-  if (HasSpareWindow(id)) {
-    ShellWindow* window = spare_.data();
-    spare_.clear();
-    window->hide();
-    window->setAttribute(Qt::WA_DontShowOnScreen, false);
-    return window;
+  if (warmUp_) {
+    if (ShellWindow* spare = warmUp_->Take(id)) return spare;
   }
   return MakeWindow(id);
 }

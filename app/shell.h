@@ -8,7 +8,10 @@
 
 #include "app/mainwindow.h"
 #include "app/searchrunner.h"
+#include "app/strip/stripengine.h"
 #include "app/stripfactory.h"
+#include "app/warmup.h"
+#include "app/windowid.h"
 #include "playback/playerwindows.h"
 #include "search/songsite.h"
 
@@ -18,29 +21,23 @@ class FloatingPlayerWindow;
 class PlayerWindow;
 class ShellWindow;
 
-enum class WindowId { Main, Player, FloatingPlayer };
-
-// The player window that plays songs in `mode`.
-[[nodiscard]] constexpr WindowId PlayerWindowId(DisplayMode mode) noexcept {
-  return mode == DisplayMode::Windowed ? WindowId::Player : WindowId::FloatingPlayer;
-}
-
 struct ShellOptions {
   SongSite site = DefaultSongSite();
-  // Empty: CreateBrowserStrip, the web engine loaded on first use.
+  // Empty: the shell's StripEngine, the web engine loaded on first use.
   StripFactory makeStrip;
   // Empty: OnSearchClicked against `site`, run on a worker thread (see
   // Searches), with the busy cursor over the main window while it runs.
   MainWindow::SearchHandler search;
-  // One step of warming the engine up; true while another is left. The
-  // default search calls it, a step per turn of the event loop, once it has
-  // put lines in the list, and again a while after a player window opened.
-  // Empty: WarmBrowserStrip when `makeStrip` is empty too, else nothing.
+  // The warm-up (see WarmUp): after the default search has put lines in the
+  // list, and a while after a player window opened. Off: neither the engine
+  // nor a spare window is made ahead.
+  bool warmUp = true;
+  // One step of warming the engine up; true while another is left.
+  // Empty: the shell's StripEngine's.
   std::function<bool()> warmStrip;
   // Whether the warm-up ends by making the next player window ahead, in the
   // display mode of then and off the screen, so that the double-click only
-  // shows it. A spare of the other kind is replaced when the warm-up comes
-  // after a change of mode.
+  // shows it.
   bool spareWindow = true;
 };
 
@@ -89,7 +86,7 @@ class Shell final : public QObject, public PlayerWindows {
   bool SetStripAddress(DisplayMode mode, const Text& url) override;
 
  private:
-  // The spare player window when it is of kind `id`, else MakeWindow.
+  // The warm-up's spare player window when it is `id`, else MakeWindow.
   [[nodiscard]] ShellWindow* Create(WindowId id);
   // A new hidden window; nullptr when it cannot be made.
   [[nodiscard]] ShellWindow* MakeWindow(WindowId id);
@@ -97,24 +94,17 @@ class Shell final : public QObject, public PlayerWindows {
 
   void ShowBusy(bool busy) const;
   void WarmUpAfter(int delayMs);
-  void WarmStep();
-  // The player window the next double-click opens, in the display mode of now.
-  [[nodiscard]] WindowId SpareWindowId() const { return PlayerWindowId(displayMode_); }
-  [[nodiscard]] bool HasSpareWindow(WindowId id) const;
-  // Replaces the spare window with a new one of SpareWindowId's kind, made
-  // in full (its strip from the warmed engine) and kept off the screen.
-  void MakeSpareWindow();
 
+  // Declared first, so that it goes last: after every window and strip.
+  StripEngine engine_;
   ShellOptions options_;
   std::unique_ptr<SearchRunner> searches_;
   std::array<ShellWindow*, 3> windows_{};
   DisplayMode displayMode_ = DisplayMode::Windowed;
-  // Made by the warm-up; the next player window of its kind is this one.
-  QPointer<ShellWindow> spare_;
-  WindowId spareId_ = WindowId::Player;
+  // Null when ShellOptions::warmUp is off.
+  std::unique_ptr<WarmUp> warmUp_;
   bool loopRunning_ = false;
   bool closingAll_ = false;
-  bool warming_ = false;
 };
 
 }  // namespace qingyou

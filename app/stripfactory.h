@@ -8,7 +8,7 @@
 namespace qingyou {
 
 // Makes the browser strip 超文本浏览框1 as a child of `parent`; nullptr when it
-// cannot. The program uses CreateBrowserStrip; tests without a web engine
+// cannot. The program uses its StripEngine; tests without a web engine
 // hand in a plain widget.
 using StripFactory = std::function<BrowserStrip*(QWidget* parent)>;
 

@@ -1,16 +1,43 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+
+#include "text/privatemodule.h"
 
 namespace qingyou {
 
 class BrowserStrip;
 
-// The one entry point of the web-engine module, resolved by name when the
-// module is loaded. Returns a new strip owned by `parent`, or nullptr. A
-// strip made without a parent is a spare made ahead of time, while nobody
-// listens: the first of those also starts the engine's sound output.
-using CreateWebStripFunction = BrowserStrip* (*)(QWidget* parent);
-inline constexpr const char* kCreateWebStripSymbol = "QingyouCreateWebStrip";
+// How a strip will be used, said when it is made.
+enum class StripUse {
+  // For a window that shows it now.
+  Shown,
+  // Made ahead, with no window, while nobody listens: the first spare of an
+  // engine also starts the engine's sound output, which would otherwise
+  // hold up the first song.
+  Spare,
+};
+
+// The web engine's side of the strips, made by the module: the
+// off-the-record profile every strip it makes shares. Deleting it ends the
+// profile, and with it the strips it made that are still there.
+class WebEngineStrips {
+ public:
+  virtual ~WebEngineStrips() = default;
+  // A new strip owned by `parent` (none for a spare); nullptr when it cannot
+  // be made.
+  [[nodiscard]] virtual BrowserStrip* Make(QWidget* parent, StripUse use) = 0;
+};
+
+// The module's table, from its one entry point kWebStripModuleSymbol.
+struct WebStripModule {
+  // Raise the version with any change of the table or of WebEngineStrips.
+  static constexpr std::uint32_t kVersion = 1;
+  ModuleTableHead head{sizeof(WebStripModule), kVersion};
+  // Starts the engine's side of the strips; the caller owns the result.
+  WebEngineStrips* (*start)() = nullptr;
+};
+inline constexpr const char* kWebStripModuleSymbol = "QingyouWebStripModule";
 
 }  // namespace qingyou

@@ -16,20 +16,8 @@ namespace qingyou {
 
 namespace {
 
-// One off-the-record profile for every strip of the process: cache, cookies
-// and storage stay in memory and end with the process, and a new strip's
-// page can start in a renderer process the engine keeps ready for the
-// profile instead of waiting for one of its own.
-struct SharedProfile {
-  QWebEngineProfile* profile;
-  SharedRequestFilter* filter;
-};
-
-SharedProfile MakeSharedProfile() {
-  // No storage name: off the record. Never deleted: pages may live until the
-  // application goes, and a profile must outlive its pages.
-  auto* profile = new QWebEngineProfile();
-  auto* filter = new SharedRequestFilter(profile);
+// Settings of the profile every strip shares.
+void Confine(QWebEngineProfile* profile, SharedRequestFilter* filter) {
   QWebEngineSettings* settings = profile->settings();
   // The player page starts its song on load; nobody can click the strip.
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -78,29 +66,41 @@ SharedProfile MakeSharedProfile() {
   // Nothing the page offers is ever saved.
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                    [](QWebEngineDownloadRequest* download) { download->cancel(); });
-  return {profile, filter};
-}
-
-// Whether this is the first call: true once per process.
-bool FirstCall() {
-  static bool called = false;
-  return !std::exchange(called, true);
-}
-
-const SharedProfile& Shared() {
-  static const SharedProfile shared = MakeSharedProfile();
-  return shared;
 }
 
 }  // namespace
 
-WebStrip::WebStrip(QWidget* parent)
+WebStrips::WebStrips()
+    // No storage name: off the record.
+    : profile_(new QWebEngineProfile()), filter_(new SharedRequestFilter(profile_)) {
+  Confine(profile_, filter_);
+}
+
+WebStrips::~WebStrips() {
+  // A profile must outlive its pages.
+  for (const QPointer<BrowserStrip>& strip : made_) delete strip.data();
+  delete profile_;
+}
+
+BrowserStrip* WebStrips::Make(QWidget* parent, StripUse use) {
+  // The first spare starts the sound output; a strip shown at once needs no
+  // help, its page plays as soon as it can.
+  const bool startSound = use == StripUse::Spare && !std::exchange(soundStarted_, true);
+  auto* strip = new WebStrip(parent, profile_, filter_, startSound);
+  std::erase_if(made_, [](const QPointer<BrowserStrip>& made) { return made.isNull(); });
+  made_.emplace_back(strip);
+  return strip;
+}
+
+WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFilter* shared,
+                   bool startSound)
     : BrowserStrip(parent),
+      shared_(shared),
       filter_(new StripRequestFilter(this)),
-      page_(new ConfinedPage(Shared().profile, this)),
+      page_(new ConfinedPage(profile, this)),
       view_(new QWebEngineView(this)) {
   page_->setUrlRequestInterceptor(filter_);
-  Shared().filter->Add(filter_);
+  shared_->Add(filter_);
 
   view_->setPage(page_);
   view_->setZoomFactor(1.0);
@@ -120,12 +120,12 @@ WebStrip::WebStrip(QWidget* parent)
   setEnabled(false);
   // A script run on the blank page makes the engine start the page's
   // renderer process now, and the first navigation takes it over instead of
-  // waiting for one. The script touches nothing, but for the first spare
-  // (made without a window, while nobody listens): that one also opens a
-  // silent sound stream and closes it again. The engine starts its sound
-  // output with the first stream of the process, which would make the first
-  // song some 40 ms later than the next.
-  if (parent == nullptr && FirstCall()) {
+  // waiting for one. The script touches nothing, unless asked to start the
+  // sound: then it opens a silent sound stream and closes it again. The
+  // engine starts its sound output with the first stream of the process,
+  // which would make the first song later than the next
+  // (tests/e2e/playback_timing.sh shows by how much).
+  if (startSound) {
     page_->runJavaScript(
         QStringLiteral("const context = new AudioContext();"
                        "context.resume().then(() => setTimeout(() => context.close(), 300));"));
@@ -137,7 +137,7 @@ WebStrip::WebStrip(QWidget* parent)
 WebStrip::~WebStrip() {
   // The page goes with its strip, and with it whatever it played; the
   // profile stays for the next strip.
-  Shared().filter->Remove(filter_);
+  shared_->Remove(filter_);
   view_->setPage(nullptr);
   delete page_;
 }
@@ -194,6 +194,16 @@ void WebStrip::LetPressesThrough(QWidget* widget) {
 
 }  // namespace qingyou
 
-extern "C" Q_DECL_EXPORT qingyou::BrowserStrip* QingyouCreateWebStrip(QWidget* parent) {
-  return new qingyou::WebStrip(parent);
+namespace {
+
+const qingyou::WebStripModule kModule = [] {
+  qingyou::WebStripModule module;
+  module.start = []() -> qingyou::WebEngineStrips* { return new qingyou::WebStrips(); };
+  return module;
+}();
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT const qingyou::ModuleTableHead* QingyouWebStripModule() {
+  return &kModule.head;
 }

@@ -104,6 +104,7 @@ std::unique_ptr<Shell> OpenShell(const std::string& origin, MainWindow::SearchHa
   ShellOptions options;
   options.site = SongSite{Text::FromBytes(origin)};
   options.makeStrip = [](QWidget*) -> BrowserStrip* { return nullptr; };
+  options.warmUp = false;
   options.search = std::move(search);
   auto shell = std::make_unique<Shell>(std::move(options));
   if (!shell->OpenWindow(WindowId::Main)) return nullptr;

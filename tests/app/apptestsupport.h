@@ -62,6 +62,8 @@ class ShellTest : public ::testing::Test {
     ShellOptions options;
     options.site = SongSite{Text("http://127.0.0.1:9")};
     options.makeStrip = FakeStripFactory();
+    // Stand-in strips and no engine to warm up.
+    options.warmUp = false;
     options.search = [this](const Text& keyword, ResultList& /*list*/) {
       searches.push_back(keyword);
     };

@@ -11,7 +11,7 @@
 #include "app/floatingplayerwindow.h"
 #include "app/playerwindow.h"
 #include "app/shell.h"
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "playback/displaymode.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/support/loopbackserver.h"

@@ -145,6 +145,8 @@ class AsyncSearchTest : public ::testing::Test {
     ShellOptions options;
     options.site = SongSite{Text::FromBytes(site.Origin())};
     options.makeStrip = testing::FakeStripFactory();
+    // Stand-in strips and no engine: the warm-up only where a test watches it.
+    options.warmUp = static_cast<bool>(warmStrip);
     options.warmStrip = std::move(warmStrip);
     shell_ = std::make_unique<Shell>(options);
     EXPECT_TRUE(shell_->OpenWindow(WindowId::Main));

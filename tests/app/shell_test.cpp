@@ -67,6 +67,7 @@ TEST_F(ShellTest, OpeningAMinimisedWindowRestoresItAndAnotherOneIsActivated) {
 TEST(ShellFailure, APlayerWindowWithoutAStripIsNotOpenedAndNothingChanges) {
   ShellOptions options;
   options.makeStrip = testing::FailingStripFactory();
+  options.warmUp = false;
   options.search = [](const Text&, ResultList&) {};
   Shell shell(options);
   ASSERT_TRUE(shell.OpenWindow(WindowId::Main));
@@ -206,6 +207,7 @@ class SpareWindowTest : public ShellTest {
       strips.push_back(strip);
       return strip;
     };
+    options.warmUp = true;
     options.warmStrip = [] { return false; };
     shell = std::make_unique<Shell>(options);
   }

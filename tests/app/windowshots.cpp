@@ -19,7 +19,7 @@
 #include "app/platform.h"
 #include "app/shell.h"
 #include "app/shellwindow.h"
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/testpages.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/support/loopbackserver.h"
@@ -172,7 +172,7 @@ class ConfinementTest : public ::testing::TestWithParam<Attempt> {
   void SetUp() override {
     ASSERT_TRUE(sound_.Start()) << sound_.Error().toStdString();
     host_.resize(272, 56);
-    strip_ = CreateBrowserStrip(&host_);
+    strip_ = engine_.Create(&host_);
     ASSERT_NE(strip_, nullptr) << "the web-engine module did not load";
     strip_->move(8, 8);
     host_.show();
@@ -180,6 +180,8 @@ class ConfinementTest : public ::testing::TestWithParam<Attempt> {
   }
 
   testing::SoundMonitor sound_;
+  // Before the window, so that it goes after the window and its strip.
+  StripEngine engine_;
   QWidget host_;
   QPointer<BrowserStrip> strip_;
 };

@@ -144,10 +144,7 @@ std::string Field(const std::optional<double>& ms) {
 int Run(bool cold) {
   testing::ToolSession session;
   ShellOptions options;
-  if (cold) {
-    options.warmStrip = [] { return false; };
-    options.spareWindow = false;
-  }
+  options.warmUp = !cold;
   if (!session.Start(std::move(options))) return 1;
   testing::SiteProcess& site = session.Site();
   testing::SoundMonitor& monitor = session.Monitor();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/enginemapped.h"
 #include "tests/app/strip/testpages.h"
 #include "tests/support/loopbackserver.h"
@@ -52,7 +53,7 @@ class StripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_.resize(272, 204);
-    strip_ = CreateBrowserStrip(&host_);
+    strip_ = engine_.Create(&host_);
     ASSERT_NE(strip_, nullptr) << "the web-engine module did not load";
     strip_->move(8, 8);
   }
@@ -71,6 +72,8 @@ class StripTest : public ::testing::Test {
     return testing::WaitUntil([&] { return server_.Count(path) > 0; }, timeoutMs);
   }
 
+  // First, so that it goes after the windows and their strips.
+  StripEngine engine_;
   LoopbackServer server_;
   HostWindow host_;
   QPointer<BrowserStrip> strip_;
@@ -81,8 +84,9 @@ TEST(BrowserStripLoader, LoadsTheWebEngineOnlyWhenTheFirstStripIsMade) {
       << "the process's mappings could not be read";
   EXPECT_EQ(testing::gMapsAtStart.find("libQt6WebEngine"), std::string::npos);
 
+  StripEngine engine;
   QWidget host;
-  BrowserStrip* strip = CreateBrowserStrip(&host);
+  BrowserStrip* strip = engine.Create(&host);
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->parentWidget(), &host);
   EXPECT_NE(testing::ProcessMaps().find("libQt6WebEngineCore"), std::string::npos);
@@ -260,11 +264,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, StripAutoplayTest,
 // would be: blank, nothing loaded before its first address, which it loads
 // once.
 TEST_F(StripTest, SpareStripFromTheWarmUpIsBlankUntilItsFirstAddress) {
-  while (WarmBrowserStrip()) {
+  while (engine_.WarmStep()) {
   }
+  ASSERT_TRUE(engine_.HasSpare());
   HostWindow window;
   window.resize(272, 56);
-  BrowserStrip* spare = CreateBrowserStrip(&window);
+  BrowserStrip* spare = engine_.Create(&window);
   ASSERT_NE(spare, nullptr);
   EXPECT_NE(spare, strip_.data());
   EXPECT_EQ(spare->parentWidget(), &window);
@@ -281,10 +286,10 @@ TEST_F(StripTest, SpareStripFromTheWarmUpIsBlankUntilItsFirstAddress) {
   ASSERT_TRUE(testing::WaitUntil([&] { return spare->LoadsFinished() >= 1; }, kLoadTimeoutMs));
   EXPECT_EQ(spare->LoadsStarted(), 1);
   EXPECT_EQ(server_.Count("/first"), 1);
-  // The next warm-up makes a new spare; it goes before the application.
-  while (WarmBrowserStrip()) {
+  // The next warm-up makes a new spare; it goes with its engine.
+  while (engine_.WarmStep()) {
   }
-  ReleaseSpareBrowserStrip();
+  EXPECT_TRUE(engine_.HasSpare());
 }
 
 struct CrossSiteCase {
@@ -323,7 +328,7 @@ TEST_P(SharedProfileTest, EachStripKeepsToItsOwnSiteWhileAnotherShowsAnother) {
 
   HostWindow secondHost;
   secondHost.resize(272, 56);
-  BrowserStrip* second = CreateBrowserStrip(&secondHost);
+  BrowserStrip* second = engine_.Create(&secondHost);
   ASSERT_NE(second, nullptr);
   secondHost.show();
   second->SetAddress(ToUrl(server_.Url("/page")));

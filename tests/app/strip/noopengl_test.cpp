@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/app/strip/enginemapped.h"
 
@@ -21,9 +21,10 @@ namespace {
 // asking again must not start the engine after all.
 TEST(BrowserStripLoader, WithoutOpenGLMakesNoStripAndLoadsNoEngine) {
   const testing::MessageLog log;
+  StripEngine engine;
   QWidget player;
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    EXPECT_EQ(CreateBrowserStrip(&player), nullptr) << "attempt " << attempt;
+    EXPECT_EQ(engine.Create(&player), nullptr) << "attempt " << attempt;
   }
   const std::string maps = testing::ProcessMaps();
   ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
@@ -40,11 +41,12 @@ TEST(BrowserStripLoader, WithoutOpenGLMakesNoStripAndLoadsNoEngine) {
 // The warm-up after a search must not load the engine either, also when the
 // application made its (unusable) shared context itself.
 TEST(BrowserStripLoader, WithoutOpenGLTheWarmUpLoadsNoEngine) {
+  StripEngine engine;
   int steps = 0;
-  while (WarmBrowserStrip()) {
+  while (engine.WarmStep()) {
     ASSERT_LT(++steps, 10) << "the warm-up does not end";
   }
-  EXPECT_FALSE(WarmBrowserStrip()) << "a warm-up that ended started again";
+  EXPECT_FALSE(engine.WarmStep()) << "a warm-up that ended started again";
   EXPECT_EQ(testing::ProcessMaps().find("libQt6WebEngine"), std::string::npos);
 }
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/support/loopbackserver.h"
 
@@ -15,6 +15,7 @@ namespace {
 // A program that prepared the strip has the application's context; strips
 // must use that one rather than make a second that the windows do not share.
 TEST(BrowserStripLoader, PreparedApplicationsContextIsTheOneStripsShare) {
+  StripEngine engine;
   QOpenGLContext* shared = QOpenGLContext::globalShareContext();
   ASSERT_NE(shared, nullptr);
   EXPECT_TRUE(shared->isValid());
@@ -24,7 +25,7 @@ TEST(BrowserStripLoader, PreparedApplicationsContextIsTheOneStripsShare) {
   ASSERT_TRUE(server.Start());
   QWidget player;
   player.resize(272, 56);
-  BrowserStrip* strip = CreateBrowserStrip(&player);
+  BrowserStrip* strip = engine.Create(&player);
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(QOpenGLContext::globalShareContext(), shared);
   strip->move(8, 8);

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/enginemapped.h"
 
 // Started as a menu entry starts the program: the sandbox switches that the
@@ -50,15 +50,16 @@ TEST(EngineSandboxRefuses, OnlyRootWithTheSandboxLeftOn) {
 // double-click, but say why in its fatal error box.
 TEST(BrowserStripLoader, AsRootWithTheSandboxOnWarmsNothingAndSaysWhyItCannotPlay) {
   if (::geteuid() != 0) GTEST_SKIP() << "not root: the engine's sandbox accepts this user";
+  StripEngine engine;
   for (int step = 1; step <= 4; ++step) {
-    EXPECT_FALSE(WarmBrowserStrip()) << "step " << step;
+    EXPECT_FALSE(engine.WarmStep()) << "step " << step;
   }
   EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
   EXPECT_EQ(testing::ProcessMaps().find("libQt6WebEngine"), std::string::npos);
 
   QWidget player;
   // The default reporter writes the fatal error to standard error in UTF-8.
-  EXPECT_EXIT((void)CreateBrowserStrip(&player), ::testing::ExitedWithCode(255), "root .*普通用户");
+  EXPECT_EXIT((void)engine.Create(&player), ::testing::ExitedWithCode(255), "root .*普通用户");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/app/strip/enginemapped.h"
 #include "tests/support/loopbackserver.h"
@@ -21,6 +21,7 @@ namespace {
 // play through it, in a new window as well as in one already on the screen.
 TEST(BrowserStripLoader, WithoutPreparationTheFirstStripMakesTheSharedContextAndPlays) {
   const testing::MessageLog log;
+  StripEngine engine;
   ASSERT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
   EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
 
@@ -36,7 +37,7 @@ TEST(BrowserStripLoader, WithoutPreparationTheFirstStripMakesTheSharedContextAnd
   // Like a player window: the strip is made before the window is shown.
   QWidget player;
   player.resize(272, 56);
-  BrowserStrip* strip = CreateBrowserStrip(&player);
+  BrowserStrip* strip = engine.Create(&player);
   ASSERT_NE(strip, nullptr);
   QOpenGLContext* shared = QOpenGLContext::globalShareContext();
   ASSERT_NE(shared, nullptr);
@@ -50,7 +51,7 @@ TEST(BrowserStripLoader, WithoutPreparationTheFirstStripMakesTheSharedContextAnd
   // Closing a player window discards its strip; the next one goes into a
   // window already shown and keeps the same context.
   delete strip;
-  BrowserStrip* next = CreateBrowserStrip(&player);
+  BrowserStrip* next = engine.Create(&player);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(QOpenGLContext::globalShareContext(), shared);
   next->move(8, 8);

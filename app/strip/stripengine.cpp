@@ -1,28 +1,22 @@
-#include "app/strip/browserstrip.h"
+#include "app/strip/stripengine.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QSurfaceFormat>
 #include <QtGlobal>
-#include <memory>
 
 #include <unistd.h>
 
-#include "app/strip/stripmodule.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 
 // Makes `context` the one every OpenGL context made afterwards shares with;
 // the application does the same when asked for shared contexts before it is
 // made. Qt6Gui exports it, but only a private header declares it, and Debian
-// ships no private headers: this one line is all the loader needs of them.
+// ships no private headers: this one line is all the engine owner needs of
+// them.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qingyou {
@@ -33,77 +27,34 @@ namespace {
 // relative to its own that is fixed at build time: the build tree lays the
 // two out as an installed tree does, so one rule serves both and neither
 // needs LD_LIBRARY_PATH. Tests and tools, built elsewhere in the build tree,
-// link a loader that also knows where the module was built.
-QStringList ModuleCandidates() {
-  QStringList candidates;
-  if (QCoreApplication::instance() != nullptr) {
-    candidates << QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
-                                      .filePath(QString::fromUtf8(QINGYOU_STRIP_MODULE_FROM_BINDIR
-                                                                  "/" QINGYOU_STRIP_MODULE_NAME)));
-  }
+// link an engine that also knows where the module was built.
+PrivateModuleSpec ModuleSpec() {
+  PrivateModuleSpec spec;
+  spec.what = "browser strip";
+  spec.fromBindir = QINGYOU_STRIP_MODULE_FROM_BINDIR;
+  spec.fileName = QINGYOU_STRIP_MODULE_NAME;
 #ifdef QINGYOU_STRIP_MODULE_BUILD_PATH
-  candidates << QString::fromUtf8(QINGYOU_STRIP_MODULE_BUILD_PATH);
+  spec.buildPath = QINGYOU_STRIP_MODULE_BUILD_PATH;
 #endif
-  return candidates;
+  spec.entrySymbol = kWebStripModuleSymbol;
+  spec.size = sizeof(WebStripModule);
+  spec.version = WebStripModule::kVersion;
+  return spec;
 }
 
 // The engine reads its switches from the environment as it starts, which is
-// with the first strip. With its default sound buffers (1024 frames) a page's
-// first sample reached the sink some 47 ms after the page started playing;
-// with 512 frames some 22 ms. Switches the user set come after this one, and
-// the last of a name wins.
+// with the first strip. Shorter sound buffers than its default bring a
+// page's first sample to the sink sooner (tests/e2e/playback_timing.sh shows
+// by how much). Switches the user set come after this one, and the last of a
+// name wins.
 void AskForShortSoundBuffers() {
   static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-  QByteArray flags = "--audio-buffer-size=512";
+  static constexpr char kSwitch[] = "--audio-buffer-size=512";
   const QByteArray user = qgetenv(kName);
+  if (user.contains(kSwitch)) return;
+  QByteArray flags = kSwitch;
   if (!user.isEmpty()) flags += ' ' + user;
   qputenv(kName, flags);
-}
-
-// The module stays loaded for the rest of the process: strips made from it
-// may live until the very end, and the engine cannot be started twice.
-CreateWebStripFunction LoadFactory() {
-  static CreateWebStripFunction factory = nullptr;
-  if (factory != nullptr) return factory;
-  AskForShortSoundBuffers();
-  for (const QString& path : ModuleCandidates()) {
-    if (!QFileInfo::exists(path)) continue;
-    QLibrary module(path);
-    if (!module.load()) {
-      qInfo("browser strip: cannot load %s: %s", qUtf8Printable(path),
-            qUtf8Printable(module.errorString()));
-      continue;
-    }
-    factory = reinterpret_cast<CreateWebStripFunction>(module.resolve(kCreateWebStripSymbol));
-    if (factory != nullptr) return factory;
-    qWarning("browser strip: %s has no %s", qUtf8Printable(path), kCreateWebStripSymbol);
-  }
-  return nullptr;
-}
-
-// The engine draws through OpenGL contexts shared with the windows' own and
-// crashes as it starts when there is no context to share with. Asking the
-// application for one costs every start as much as the window itself, so
-// the first strip makes it instead, before the module is loaded (the engine
-// looks for it as it loads). It is never deleted: the engine may use it until
-// the process ends, and deleting it once the application is gone would reach
-// into a platform that no longer exists.
-bool EnsureSharedContext() {
-  if (const QOpenGLContext* shared = QOpenGLContext::globalShareContext()) {
-    // One the application made when it was asked for shared contexts; it is
-    // unusable when the display has no OpenGL.
-    if (shared->isValid()) return true;
-    qWarning("browser strip: the shared OpenGL context is not usable; the engine cannot start");
-    return false;
-  }
-  auto context = std::make_unique<QOpenGLContext>();
-  context->setFormat(QSurfaceFormat::defaultFormat());
-  if (!context->create()) {
-    qWarning("browser strip: cannot create an OpenGL context; the engine cannot start");
-    return false;
-  }
-  qt_gl_set_global_share_context(context.release());
-  return true;
 }
 
 // EngineSandboxRefuses for this process, as the engine would see it.
@@ -115,17 +66,70 @@ bool SandboxRefusesHere() {
                               qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), switches);
 }
 
-// Made by WarmBrowserStrip, parentless and hidden, until a window takes it.
-QPointer<BrowserStrip>& Spare() {
-  static QPointer<BrowserStrip> spare;
-  return spare;
-}
-
 }  // namespace
 
-BrowserStrip* CreateBrowserStrip(QWidget* parent) {
-  if (BrowserStrip* spare = Spare().data()) {
-    Spare().clear();
+StripEngine::StripEngine() : module_(ModuleSpec()) {}
+
+StripEngine::~StripEngine() {
+  // The engine must not outlive the application with a page still open.
+  delete spare_.data();
+  strips_.reset();
+  if (context_ == nullptr) return;
+  if (moduleAsked_ && module_.Get() != nullptr) {
+    // The engine, once loaded, keeps drawing through it until the process
+    // ends; deleting it after the application would reach into a platform
+    // that no longer exists.
+    (void)context_.release();
+  } else {
+    qt_gl_set_global_share_context(nullptr);
+  }
+}
+
+// The engine draws through OpenGL contexts shared with the windows' own and
+// crashes as it starts when there is no context to share with. Asking the
+// application for one costs every start as much as the window itself, so
+// the first strip makes it instead, before the module is loaded (the engine
+// looks for it as it loads).
+bool StripEngine::EnsureSharedContext() {
+  if (const QOpenGLContext* shared = QOpenGLContext::globalShareContext()) {
+    // Ours, one another engine of the process made, or one the application
+    // made when it was asked for shared contexts; unusable when the display
+    // has no OpenGL.
+    if (shared->isValid()) return true;
+    qWarning("browser strip: the shared OpenGL context is not usable; the engine cannot start");
+    return false;
+  }
+  auto context = std::make_unique<QOpenGLContext>();
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  if (!context->create()) {
+    qWarning("browser strip: cannot create an OpenGL context; the engine cannot start");
+    return false;
+  }
+  context_ = std::move(context);
+  qt_gl_set_global_share_context(context_.get());
+  return true;
+}
+
+const WebStripModule* StripEngine::Module() {
+  if (!moduleAsked_) {
+    moduleAsked_ = true;
+    AskForShortSoundBuffers();
+  }
+  return module_.Get();
+}
+
+WebEngineStrips* StripEngine::Strips() {
+  if (strips_ == nullptr) {
+    const WebStripModule* module = Module();
+    if (module == nullptr) return nullptr;
+    strips_.reset(module->start());
+  }
+  return strips_.get();
+}
+
+BrowserStrip* StripEngine::Create(QWidget* parent) {
+  if (BrowserStrip* spare = spare_.data()) {
+    spare_.clear();
     spare->setParent(parent);
     // Taken out of its hiding: it shows with its new window.
     spare->setVisible(true);
@@ -140,34 +144,25 @@ BrowserStrip* CreateBrowserStrip(QWidget* parent) {
   // Without a context to share the engine would crash as it starts; no strip
   // is better than no program.
   if (!EnsureSharedContext()) return nullptr;
-  const CreateWebStripFunction factory = LoadFactory();
-  return factory != nullptr ? factory(parent) : nullptr;
+  WebEngineStrips* strips = Strips();
+  return strips != nullptr ? strips->Make(parent, StripUse::Shown) : nullptr;
 }
 
-bool WarmBrowserStrip() {
-  if (!Spare().isNull() || SandboxRefusesHere()) return false;
+bool StripEngine::WarmStep() {
+  if (!spare_.isNull() || SandboxRefusesHere()) return false;
   // One step per call: the context, then the module, then the spare.
   if (QOpenGLContext::globalShareContext() == nullptr) return EnsureSharedContext();
   // One the application prepared may be unusable (no OpenGL on the display):
   // then the engine would crash as it starts, so it is not even loaded.
   if (!EnsureSharedContext()) return false;
-  static bool moduleTried = false;
-  if (!moduleTried) {
-    moduleTried = true;
-    return LoadFactory() != nullptr;
-  }
-  const CreateWebStripFunction factory = LoadFactory();
-  if (factory == nullptr || !EnsureSharedContext()) return false;
-  if (BrowserStrip* spare = factory(nullptr)) {
+  if (!moduleAsked_) return Module() != nullptr;
+  WebEngineStrips* strips = Strips();
+  if (strips == nullptr) return false;
+  if (BrowserStrip* spare = strips->Make(nullptr, StripUse::Spare)) {
     spare->hide();
-    Spare() = spare;
+    spare_ = spare;
   }
   return false;
-}
-
-void ReleaseSpareBrowserStrip() {
-  delete Spare().data();
-  Spare().clear();
 }
 
 bool EngineSandboxRefuses(unsigned effectiveUid, bool disableSandboxSet,

@@ -1,0 +1,58 @@
+#include "app/warmup.h"
+
+#include <QTimer>
+
+#include "app/shellwindow.h"
+
+namespace qingyou {
+
+WarmUp::WarmUp(Parts parts, bool spareWindow)
+    : parts_(std::move(parts)), spareWindow_(spareWindow) {}
+
+WarmUp::~WarmUp() {
+  delete spare_.data();
+}
+
+void WarmUp::After(int delayMs) {
+  if (warming_) return;
+  warming_ = true;
+  QTimer::singleShot(delayMs, this, &WarmUp::Step);
+}
+
+void WarmUp::Step() {
+  const WindowId next = parts_.nextWindow();
+  if (parts_.wanted() && !(spare_ != nullptr && spareId_ == next)) {
+    if (parts_.engineStep()) {
+      QTimer::singleShot(0, this, &WarmUp::Step);
+      return;
+    }
+    if (spareWindow_) MakeSpareWindow();
+  }
+  warming_ = false;
+}
+
+void WarmUp::MakeSpareWindow() {
+  // One spare at most: one of the other kind is of no use until the mode
+  // changes back.
+  delete spare_.data();
+  const WindowId id = parts_.nextWindow();
+  ShellWindow* window = parts_.makeWindow(id);
+  if (window == nullptr) return;
+  // Shown off the screen, so that the engine's view makes its drawing
+  // surfaces now instead of when the user is waiting for the song.
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->show();
+  spare_ = window;
+  spareId_ = id;
+}
+
+ShellWindow* WarmUp::Take(WindowId id) {
+  if (spare_ == nullptr || spareId_ != id) return nullptr;
+  ShellWindow* window = spare_.data();
+  spare_.clear();
+  window->hide();
+  window->setAttribute(Qt::WA_DontShowOnScreen, false);
+  return window;
+}
+
+}  // namespace qingyou
