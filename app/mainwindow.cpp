@@ -92,6 +92,14 @@ void MainWindow::ShowDisplayMode(DisplayMode mode) {
   SetLinkText(LinkTextFor(mode));
 }
 
+void MainWindow::ShowBusy(bool busy) {
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
 Text MainWindow::Keyword() const {
   return ToText(keywordBox_->text());
 }

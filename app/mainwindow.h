@@ -42,6 +42,10 @@ class MainWindow final : public ShellWindow {
   void SetLinkText(const Text& text);
   // The caption and link text that show `mode` (CaptionFor, LinkTextFor).
   void ShowDisplayMode(DisplayMode mode);
+  // The busy arrow over the window while a search runs, not the wait
+  // cursor: the window still takes input, and a click on 搜索 replaces the
+  // search.
+  void ShowBusy(bool busy);
   // The text of 编辑框1 as GBK, exactly as typed.
   [[nodiscard]] Text Keyword() const;
 

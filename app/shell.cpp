@@ -51,7 +51,9 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
           fetch.cancel = &cancel;
           OnSearchClicked(keyword, list, site, fetch);
         });
-    connect(searches_.get(), &SearchRunner::busyChanged, this, &Shell::ShowBusy);
+    connect(searches_.get(), &SearchRunner::busyChanged, this, [this](bool busy) {
+      if (MainWindow* main = Main()) main->ShowBusy(busy);
+    });
     // While the user reads the lines, the engine gets ready for the
     // double-click. The list paints first.
     connect(searches_.get(), &SearchRunner::filled, this, [this] {
@@ -168,18 +170,6 @@ int Shell::Run() {
   const int code = QApplication::exec();
   loopRunning_ = false;
   return code;
-}
-
-void Shell::ShowBusy(bool busy) const {
-  MainWindow* main = Main();
-  if (main == nullptr) return;
-  // The busy arrow, not the wait cursor: the window still takes input, and
-  // a click on 搜索 replaces the search.
-  if (busy) {
-    main->setCursor(Qt::BusyCursor);
-  } else {
-    main->unsetCursor();
-  }
 }
 
 void Shell::SetDisplayMode(DisplayMode mode) {

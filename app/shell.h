@@ -92,7 +92,6 @@ class Shell final : public QObject, public PlayerWindows {
   [[nodiscard]] ShellWindow* MakeWindow(WindowId id);
   void Forget(WindowId id, const ShellWindow* window);
 
-  void ShowBusy(bool busy) const;
   void WarmUpAfter(int delayMs);
 
   // Declared first, so that it goes last: after every window and strip.
