@@ -1,5 +1,6 @@
 #include "app/floatingplayerwindow.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWindow>
@@ -39,24 +40,35 @@ void FloatingPlayerWindow::mousePressEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  // A window manager moves the window as if its title bar had been grabbed;
-  // without one (or one that cannot) the window follows the pointer itself.
-  if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-  dragging_ = true;
-  grabOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  drag_ = Drag::Pressed;
+  pressedAt_ = event->globalPosition().toPoint();
+  grabOffset_ = pressedAt_ - frameGeometry().topLeft();
 }
 
 void FloatingPlayerWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+  if (drag_ == Drag::None || !(event->buttons() & Qt::LeftButton)) {
+    drag_ = Drag::None;
     ShellWindow::mouseMoveEvent(event);
     return;
   }
   event->accept();
-  move(event->globalPosition().toPoint() - grabOffset_);
+  const QPoint pointer = event->globalPosition().toPoint();
+  if (drag_ == Drag::Pressed) {
+    if ((pointer - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    // A window manager moves the window as if its title bar had been
+    // grabbed, from here on; without one (or one that cannot) the window
+    // follows the pointer itself, the point grabbed under the pointer.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+      drag_ = Drag::None;
+      return;
+    }
+    drag_ = Drag::Moving;
+  }
+  move(pointer - grabOffset_);
 }
 
 void FloatingPlayerWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragging_ = false;
+  if (event->button() == Qt::LeftButton) drag_ = Drag::None;
   ShellWindow::mouseReleaseEvent(event);
 }
 

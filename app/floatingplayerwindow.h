@@ -9,8 +9,12 @@
 namespace qingyou {
 
 // The floating-mode player: a bare browser strip filling a thin raised frame,
-// no title bar, above ordinary windows, still in the taskbar. A left-button
-// press anywhere on it, the disabled strip included, drags it; Esc closes it.
+// no title bar, above ordinary windows, still in the taskbar. Dragged with
+// the left button anywhere on it, the disabled strip included; Esc closes it.
+// A press becomes a drag only once the pointer has moved Qt's drag distance
+// with the button still down: a short click (a touchpad tap) is a plain
+// click, and never leaves a window manager's move waiting for a release that
+// has already happened.
 class FloatingPlayerWindow final : public ShellWindow {
   Q_OBJECT
 
@@ -32,8 +36,14 @@ class FloatingPlayerWindow final : public ShellWindow {
  private:
   FloatingPlayerWindow();
 
+  // Where a drag stands: a left press seen, the window moving itself, or
+  // neither (also once a window manager has taken the move over).
+  enum class Drag { None, Pressed, Moving };
+
   BrowserStrip* strip_ = nullptr;
-  bool dragging_ = false;
+  Drag drag_ = Drag::None;
+  // Where the left button went down, on the screen.
+  QPoint pressedAt_;
   // Where the pointer grabbed the window, from its outer top-left corner.
   QPoint grabOffset_;
 };

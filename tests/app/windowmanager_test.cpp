@@ -3,6 +3,8 @@
 // minimise that openbox makes from its title-bar button.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -268,6 +270,160 @@ TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
         10000))
         << Xprop(id, {QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")}).toStdString();
   }
+}
+
+// What of the pointer reaches a window, or any widget in it: a left press,
+// where it was last seen with no button held, and whether it moved with the
+// left button held. While a window manager holds the pointer for a move of
+// its own, no move reaches the program.
+class PointerWatch : public QObject {
+ public:
+  explicit PointerWatch(QWidget* window) : window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  [[nodiscard]] bool Pressed() const { return pressed_; }
+  [[nodiscard]] QPoint Hovered() const { return hovered_; }
+  [[nodiscard]] bool Dragged() const { return dragged_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window_) return false;
+    if (event->type() == QEvent::MouseButtonPress) pressed_ = true;
+    if (event->type() == QEvent::MouseMove) {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      if (move->buttons() == Qt::NoButton) hovered_ = move->globalPosition().toPoint();
+      if (move->buttons() == Qt::LeftButton) dragged_ = true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  bool pressed_ = false;
+  QPoint hovered_;
+  bool dragged_ = false;
+};
+
+// Runs xdotool with `arguments`; whether it succeeded.
+bool Xdotool(const QStringList& arguments) {
+  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool PointerTo(QPoint global) {
+  return Xdotool(
+      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+// A floating player open on the screen and framed by openbox.
+QWidget* OpenFloatingPlayer(Shell& shell) {
+  QWidget* window = OpenShown(shell, WindowId::FloatingPlayer);
+  if (window == nullptr) return nullptr;
+  const WId id = window->winId();
+  if (!PollUntil(
+          [id] {
+            return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
+          },
+          10000)) {
+    return nullptr;
+  }
+  // Moves with no button held reach the window only when it asks for them.
+  window->setMouseTracking(true);
+  return window;
+}
+
+// Clicks as short as a touchpad tap or an assistive tool's click makes them:
+// when the release comes while the window manager is taking up a move, the
+// move waits for a release that has already happened, and the window follows
+// the pointer with no button held. The race is narrow, so the clicks are
+// held for a range of a few milliseconds.
+TEST_F(OpenboxTest, AShortClickOnTheFloatingPlayerLeavesItWhereItIs) {
+  QWidget* window = OpenFloatingPlayer(*shell);
+  ASSERT_NE(window, nullptr);
+  PointerWatch pointer(window);
+
+  int tries = 0;
+  int stuck = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* held : {"0", "0.001", "0.002", "0.003", "0.005"}) {
+      ++tries;
+      const QPoint start = window->pos();
+      const QPoint over = window->mapToGlobal(QPoint(100, 20));
+      ASSERT_TRUE(PointerTo(over));
+      ASSERT_TRUE(
+          Xdotool({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                   QString::fromLatin1(held), QStringLiteral("mouseup"), QStringLiteral("1")}));
+      // Then the pointer moves on with no button held, still over the window.
+      const QPoint onwards = over + QPoint(40, 12);
+      ASSERT_TRUE(PointerTo(onwards));
+      if (!PollUntil([&] { return pointer.Hovered() == onwards; }, 5000)) {
+        ++stuck;
+        // Ends openbox's move, so that the next try starts afresh (without
+        // such a move, Esc would close the window).
+        ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        (void)PollUntil([&] { return window->pos() == start; }, 5000);
+      } else if (window->pos() != start) {
+        ++stuck;
+      }
+    }
+  }
+  EXPECT_EQ(stuck, 0) << "the floating player followed the pointer after " << stuck << " of "
+                      << tries << " short clicks";
+}
+
+// A press held still, or nudged less than the drag distance, is a click: the
+// window stays, and the program keeps the pointer.
+TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWhereItIs) {
+  QWidget* window = OpenFloatingPlayer(*shell);
+  ASSERT_NE(window, nullptr);
+  PointerWatch pointer(window);
+  const QPoint start = window->pos();
+  const QPoint over = window->mapToGlobal(QPoint(100, 20));
+  ASSERT_TRUE(PointerTo(over));
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, 10000));
+  ASSERT_LT(5, QApplication::startDragDistance());
+  ASSERT_TRUE(PointerTo(over + QPoint(3, 2)));
+  const bool seen = PollUntil([&] { return pointer.Dragged(); }, 5000);
+  ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  EXPECT_TRUE(seen) << "the window manager took the pointer for a move";
+  const QPoint onwards = over + QPoint(40, 12);
+  ASSERT_TRUE(PointerTo(onwards));
+  EXPECT_TRUE(PollUntil([&] { return pointer.Hovered() == onwards; }, 5000));
+  EXPECT_EQ(window->pos(), start);
+}
+
+TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
+  QWidget* window = OpenFloatingPlayer(*shell);
+  ASSERT_NE(window, nullptr);
+  PointerWatch pointer(window);
+  const QPoint start = window->pos();
+  const QPoint grabbed = window->mapToGlobal(QPoint(100, 20));
+  ASSERT_TRUE(PointerTo(grabbed));
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, 10000));
+  // Just past the drag distance, seen by the program; from there on the move
+  // belongs to the window manager.
+  const QPoint first(QApplication::startDragDistance() + 2, 0);
+  ASSERT_TRUE(PointerTo(grabbed + first));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Dragged(); }, 10000));
+  const QPoint last(60, 30);
+  for (const QPoint step : {QPoint(30, 10), last}) {
+    testing::Pause(100);
+    ASSERT_TRUE(PointerTo(grabbed + step));
+  }
+  testing::Pause(100);
+  ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  // The window follows the pointer from where the drag began: the point
+  // grabbed lags the pointer by no more than the first step.
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        const QPoint lag = grabbed + last - window->mapToGlobal(QPoint(100, 20));
+        return window->pos() != start && lag.manhattanLength() <= first.manhattanLength();
+      },
+      10000))
+      << "from " << start.x() << "," << start.y() << " to " << window->pos().x() << ","
+      << window->pos().y();
 }
 
 }  // namespace
