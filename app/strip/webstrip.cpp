@@ -107,14 +107,17 @@ WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFil
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   LetPressesThrough(view_);
 
+  resize(256, 40);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  // Laid out now, not when the strip is first shown: the engine's render
+  // widget takes the view's size as it comes.
+  view_->setGeometry(rect());
 
   QObject::connect(page_, &QWebEnginePage::loadStarted, this, [this] { ++loadsStarted_; });
   QObject::connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) { ++loadsFinished_; });
 
-  resize(256, 40);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   setEnabled(false);
@@ -175,9 +178,19 @@ bool WebStrip::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ChildAdded) {
     if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
       LetPressesThrough(child);
+      if (watched == view_) GiveStripSize(child);
     }
   }
   return BrowserStrip::eventFilter(watched, event);
+}
+
+// The render widget comes with a new widget's default 100 x 30 pixels, and
+// the engine starts the page's renderer at whatever size it has then; a
+// hidden view lays it out only when first shown, so a page run before that (a
+// spare's, or one loaded as its window shows) would lay out at 100 x 30. It
+// gets the view's size as it comes.
+void WebStrip::GiveStripSize(QWidget* renderWidget) {
+  renderWidget->setGeometry(view_->rect());
 }
 
 // A disabled strip must still leave presses to its window (the floating

@@ -41,6 +41,7 @@ class WebStrip final : public BrowserStrip {
 
  private:
   void LetPressesThrough(QWidget* widget);
+  void GiveStripSize(QWidget* renderWidget);
 
   SharedRequestFilter* shared_;
   StripRequestFilter* filter_;

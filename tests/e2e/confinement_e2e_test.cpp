@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "app/strip/stripengine.h"
-#include "tests/app/strip/testpages.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/refusedport.h"
 #include "tests/support/selfsignedcertificate.h"
+#include "tests/support/testpages.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou {
@@ -63,6 +63,10 @@ struct Attempt {
   // Script run once the clip plays; `B` holds the second origin
   // ("http://127.0.0.1:port") and report(text) tells the site what the page saw.
   const char* script;
+  // For a permission, the one report that shows the strip's own refusal,
+  // where a denial for another reason could look alike; any "denied:" counts
+  // when unset.
+  const char* refusal = nullptr;
 };
 
 void PrintTo(const Attempt& a, std::ostream* out) {
@@ -97,8 +101,13 @@ const Attempt kAttempts[] = {
     {"TargetBlank", Kind::kWindow,
      "const a = document.createElement('a'); a.href = B + '/popup'; a.target = '_blank';"
      "document.body.appendChild(a); a.click(); report('tried');"},
-    {"Microphone", Kind::kPermission, "ask(navigator.mediaDevices.getUserMedia({audio: true}));"},
-    {"Camera", Kind::kPermission, "ask(navigator.mediaDevices.getUserMedia({video: true}));"},
+    // The engine's fake capture devices are there (see main), so the request
+    // reaches the strip's permission hook: NotAllowedError is its refusal,
+    // NotFoundError would only say that there is no device.
+    {"Microphone", Kind::kPermission, "ask(navigator.mediaDevices.getUserMedia({audio: true}));",
+     "denied:NotAllowedError"},
+    {"Camera", Kind::kPermission, "ask(navigator.mediaDevices.getUserMedia({video: true}));",
+     "denied:NotAllowedError"},
     {"ScreenCapture", Kind::kPermission,
      "ask(navigator.mediaDevices.getDisplayMedia({video: true}));"},
     {"Location", Kind::kPermission,
@@ -247,7 +256,11 @@ TEST_P(ConfinementTest, HostilePlayerPageStaysConfinedAndKeepsPlaying) {
   }
   switch (attempt.kind) {
     case Kind::kPermission:
-      EXPECT_EQ(result.rfind("denied", 0), 0u) << "the page saw " << result;
+      if (attempt.refusal != nullptr) {
+        EXPECT_EQ(result, attempt.refusal);
+      } else {
+        EXPECT_EQ(result.rfind("denied", 0), 0u) << "the page saw " << result;
+      }
       break;
     case Kind::kWindow:
       EXPECT_NE(result, "window");
@@ -335,6 +348,12 @@ int main(int argc, char** argv) {
          1);
   setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(),
          1);
+  // A microphone and a camera for the page to ask for: without any, the
+  // engine answers a capture request itself before the strip is asked.
+  std::string flags = "--use-fake-device-for-media-stream";
+  if (const char* user = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+    flags += std::string(" ") + user;
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

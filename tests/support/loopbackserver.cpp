@@ -28,6 +28,9 @@ bool LoopbackServer::Start() {
     requests_.push_back({request.path, query, request.target});
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // The engine leaves idle connections open, and stopping waits out their
+  // keep-alive: cpp-httplib's 5 s default made every engine test 5 s longer.
+  server_.set_keep_alive_timeout(1);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
   listenerEnded_ = false;

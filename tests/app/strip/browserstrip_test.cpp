@@ -17,9 +17,9 @@
 
 #include "app/strip/stripengine.h"
 #include "tests/app/strip/enginemapped.h"
-#include "tests/app/strip/testpages.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/modalbox.h"
+#include "tests/support/testpages.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou {
@@ -107,17 +107,91 @@ TEST_F(StripTest, FreshStripIsBlankDisabledAndStripSized) {
   EXPECT_EQ(strip_->LoadsStarted(), 1);
 }
 
-TEST_F(StripTest, PageSeesA256By40ViewportAtZoomOne) {
-  server_.Serve("/measure",
-                Page("<script>fetch('/report?w=' + innerWidth + '&h=' + innerHeight +"
-                     " '&dpr=' + devicePixelRatio)</script>"),
-                "text/html");
-  ASSERT_TRUE(server_.Start());
-  ShowHost();
-  strip_->SetAddress(ToUrl(server_.Url("/measure")));
-  ASSERT_TRUE(WaitForRequest("/report"));
-  EXPECT_EQ(server_.Queries("/report"), std::vector<std::string>{"dpr=1&h=40&w=256"});
+// When the page's first script runs, against when its strip is made, shown
+// and given the address.
+enum class SizeOrder {
+  // The window shown and on the screen, then the address.
+  ShownThenAddress,
+  // The address as the window is shown, before the display has it: what a
+  // double-click does.
+  AddressAsShown,
+  // The address while the window is hidden, shown afterwards.
+  AddressThenShown,
+  // The address of a strip that is never shown.
+  NeverShown,
+  // A spare strip made ahead and warmed off the screen, as the program makes
+  // it, then shown and given the address.
+  Spare,
+};
+
+struct SizeCase {
+  const char* name;
+  SizeOrder order;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.name;
 }
+
+class StripSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// A player page that sizes itself on load must see its strip's size in its
+// first script, at zoom one, however far the engine has got by then.
+TEST_P(StripSizeTest, PageSeesA256By40ViewportFromItsFirstScript) {
+  StripEngine engine;
+  LoopbackServer server;
+  server.Serve("/measure",
+               Page("<script>fetch('/report?w=' + innerWidth + '&h=' + innerHeight +"
+                    " '&dpr=' + devicePixelRatio)</script>"),
+               "text/html");
+  ASSERT_TRUE(server.Start());
+  QWidget host;
+  host.resize(272, 204);
+
+  const SizeOrder order = GetParam().order;
+  if (order == SizeOrder::Spare) {
+    // Made ahead with no window, as the warm-up makes it, and handed out by
+    // the next Create.
+    while (engine.WarmStep()) {
+    }
+    ASSERT_TRUE(testing::WaitUntil([&] { return engine.HasSpare(); }, kLoadTimeoutMs));
+  }
+  QPointer<BrowserStrip> strip = engine.Create(&host);
+  ASSERT_NE(strip, nullptr);
+  strip->move(8, 8);
+  const QUrl url = ToUrl(server.Url("/measure"));
+  switch (order) {
+    case SizeOrder::ShownThenAddress:
+    case SizeOrder::Spare:
+      host.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+      strip->SetAddress(url);
+      break;
+    case SizeOrder::AddressAsShown:
+      host.show();
+      strip->SetAddress(url);
+      break;
+    case SizeOrder::AddressThenShown:
+      strip->SetAddress(url);
+      host.show();
+      break;
+    case SizeOrder::NeverShown:
+      strip->SetAddress(url);
+      break;
+  }
+  ASSERT_TRUE(testing::WaitUntil([&] { return server.Count("/report") > 0; }, kLoadTimeoutMs));
+  EXPECT_EQ(server.Queries("/report"), std::vector<std::string>{"dpr=1&h=40&w=256"});
+  delete strip.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StripSizeTest,
+    ::testing::Values(SizeCase{"ShownThenAddress", SizeOrder::ShownThenAddress},
+                      SizeCase{"AddressAsShown", SizeOrder::AddressAsShown},
+                      SizeCase{"AddressThenShown", SizeOrder::AddressThenShown},
+                      SizeCase{"NeverShown", SizeOrder::NeverShown},
+                      SizeCase{"Spare", SizeOrder::Spare}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) { return std::string(param.param.name); });
 
 struct NavigationCase {
   const char* name;

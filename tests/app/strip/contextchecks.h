@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/strip/browserstrip.h"
-#include "tests/app/strip/testpages.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/testpages.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
