@@ -1,8 +1,9 @@
-// The bundled site's reading of what it is given. The first byte chooses:
-// a search query (the key comes out well-formed UTF-8 or not at all, and
-// every byte string escaped the program's way decodes back to itself), or a
-// catalogue (refused with an error naming its line, or songs that obey every
-// catalogue rule, whose result page lists exactly them and holds no NUL).
+// The bundled site's reading of what it is given. The input's last byte
+// chooses (FuzzedDataProvider takes its choices from the end): a search
+// query (the key comes out well-formed UTF-8 or not at all, and every byte
+// string escaped the program's way decodes back to itself), or a catalogue
+// (refused with an error naming its line, or songs that obey every catalogue
+// rule, whose result page lists exactly them and holds no NUL).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>

@@ -74,7 +74,8 @@ BENCHMARK(BM_StepCollect)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_StepTitles)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepFill)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same steps with the per-id title lookup.
+// The same steps with the plain reference: a per-id title lookup over the
+// whole page with the slow cut and decoding.
 void BM_AfterFetchLiteral(benchmark::State& state) {
   const int results = static_cast<int>(state.range(0));
   const ByteString body = MakeResultPage(results);

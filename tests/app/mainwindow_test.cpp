@@ -11,7 +11,7 @@
 #include "app/linklabel.h"
 #include "app/resultlistview.h"
 #include "app/xpstyle.h"
-#include "apptestsupport.h"
+#include "tests/app/apptestsupport.h"
 #include "text/codepage.h"
 
 namespace qingyou {

@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 #include <cstdio>
 
-#include "apptestsupport.h"
+#include "tests/app/apptestsupport.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 

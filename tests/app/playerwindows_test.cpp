@@ -7,7 +7,7 @@
 #include "app/floatingplayerwindow.h"
 #include "app/noteslabel.h"
 #include "app/playerwindow.h"
-#include "apptestsupport.h"
+#include "tests/app/apptestsupport.h"
 
 namespace qingyou {
 namespace {

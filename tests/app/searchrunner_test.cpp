@@ -24,12 +24,15 @@
 #include "app/messageboxes.h"
 #include "app/resultlistview.h"
 #include "app/shell.h"
-#include "apptestsupport.h"
 #include "search/vectorresultlist.h"
-#include "tests/search/scopedenv.h"
-#include "tests/search/scriptedserver.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/app/searchsite.h"
 #include "tests/support/beatwatch.h"
+#include "tests/support/busycursor.h"
 #include "tests/support/modalbox.h"
+#include "tests/support/resultpage.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/scriptedserver.h"
 #include "tests/support/waituntil.h"
 #include "text/allocator.h"
 #include "text/codepage.h"
@@ -41,58 +44,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::Connection;
+using testing::Drip;
+using testing::kSearchLimitMs;
+using testing::PageFor;
+using testing::ResponseHead;
 using testing::ScriptedServer;
+using testing::SearchSite;
+using testing::ShowsBusyCursor;
 using testing::WaitUntil;
-
-constexpr int kSearchLimitMs = 20'000;
-
-// The key of a search request: what stands between "key=" and "&", with
-// its percent escapes undone (the program escapes every byte).
-std::string KeyOf(const std::string& request) {
-  const std::size_t from = request.find("key=");
-  if (from == std::string::npos) return {};
-  const std::string escaped = request.substr(from + 4, request.find('&', from) - from - 4);
-  std::string key;
-  for (std::size_t at = 0; at < escaped.size(); ++at) {
-    if (escaped[at] == '%' && at + 2 < escaped.size()) {
-      key += static_cast<char>(std::stoi(escaped.substr(at + 1, 2), nullptr, 16));
-      at += 2;
-    } else {
-      key += escaped[at];
-    }
-  }
-  return key;
-}
-
-// A result page for `key` listing `count` songs titled "<key> song <i>",
-// with ids 100 + i.
-std::string PageFor(const std::string& origin, const std::string& key, int count) {
-  std::string page = "<html><body><table>";
-  for (int i = 1; i <= count; ++i) {
-    page += "<tr><td class=\"ser_list_name\"><a href=\"" + origin + "/" + std::to_string(100 + i) +
-            ".html\" title=\"" + key + " song " + std::to_string(i) +
-            "\" target=\"_blank\">x</a></td></tr>";
-  }
-  return page + "</table></body></html>";
-}
-
-std::string Head(std::size_t length) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-         std::to_string(length) + "\r\n\r\n";
-}
-
-// Sends `response` in `pieces` parts spread over `span`; false once the
-// client has gone.
-bool Drip(Connection& connection, const std::string& response, int pieces,
-          std::chrono::milliseconds span) {
-  const std::size_t step =
-      (response.size() + static_cast<std::size_t>(pieces) - 1) / static_cast<std::size_t>(pieces);
-  for (std::size_t at = 0; at < response.size(); at += step) {
-    if (!connection.Send(std::string_view(response).substr(at, step))) return false;
-    std::this_thread::sleep_for(span / pieces);
-  }
-  return true;
-}
 
 // The expected lines of a search for `key` that lists `count` songs.
 std::vector<std::string> LinesFor(const std::string& key, int count) {
@@ -109,66 +68,8 @@ std::vector<std::string> Lines(const ResultListView& list) {
   return lines;
 }
 
-bool ShowsBusyCursor(const QWidget& window) {
-  return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::BusyCursor;
-}
-
-// A song site on loopback whose search page `answer` serves, one connection
-// at a time, given the request's key and the site's origin.
-class SearchSite {
- public:
-  using Answer = std::function<void(Connection& connection, const std::string& key,
-                                    const std::string& origin)>;
-
-  explicit SearchSite(Answer answer)
-      : answer_(std::move(answer)), server_([this](Connection& connection) {
-          answer_(connection, KeyOf(connection.request()), server_.Origin());
-        }) {}
-
-  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
-  [[nodiscard]] std::size_t RequestCount() const { return server_.Requests().size(); }
-
- private:
-  Answer answer_;
-  ScriptedServer server_;
-};
-
 // A shell whose search goes to a loopback site.
-class AsyncSearchTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    shell_.reset();
-    testing::ProcessDeferredDeletes();
-  }
-
-  MainWindow* Open(const SearchSite& site, std::function<bool()> warmStrip = {}) {
-    ShellOptions options;
-    options.site = SongSite{Text::FromBytes(site.Origin())};
-    options.makeStrip = testing::FakeStripFactory();
-    // Stand-in strips and no engine: the warm-up only where a test watches it.
-    options.warmUp = static_cast<bool>(warmStrip);
-    options.warmStrip = std::move(warmStrip);
-    shell_ = std::make_unique<Shell>(options);
-    EXPECT_TRUE(shell_->OpenWindow(WindowId::Main));
-    MainWindow* main = shell_->Main();
-    if (main != nullptr) {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-    }
-    return main;
-  }
-
-  static void Click(MainWindow& main, const QString& keyword) {
-    main.KeywordBox()->setText(keyword);
-    QTest::mouseClick(main.SearchButton(), Qt::LeftButton);
-  }
-
-  static bool WaitForSearchEnd(const MainWindow& main) {
-    return WaitUntil([&main] { return !ShowsBusyCursor(main); }, kSearchLimitMs);
-  }
-
-  testing::ProxylessEnvironment proxyless_;
-  std::unique_ptr<Shell> shell_;
-};
+class AsyncSearchTest : public testing::SiteShellTest {};
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
@@ -187,7 +88,7 @@ TEST_F(AsyncSearchTest, WhileTheAnswerDripsTheWindowTicksRepaintsAndShowsTheBusy
   const SearchSite site(
       [](Connection& connection, const std::string& key, const std::string& origin) {
         const std::string page = PageFor(origin, key, 3);
-        (void)Drip(connection, Head(page.size()) + page, 40, 2s);
+        (void)Drip(connection, ResponseHead(page.size()) + page, 40, 2s);
       });
   MainWindow* main = Open(site);
   ASSERT_NE(main, nullptr);
@@ -215,11 +116,6 @@ TEST_F(AsyncSearchTest, WhileTheAnswerDripsTheWindowTicksRepaintsAndShowsTheBusy
   EXPECT_EQ(main->List()->CurrentIndex(), -1);
 }
 
-// Waits for `flag` with a deadline, serving events meanwhile.
-bool Eventually(const std::atomic<bool>& flag) {
-  return WaitUntil([&flag] { return flag.load(); }, kSearchLimitMs);
-}
-
 TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer) {
   std::atomic<bool> firstClosed{false};
   const SearchSite site(
@@ -227,12 +123,12 @@ TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer
         if (key == "first") {
           // Half a page, then nothing: only a cancel ends this transfer soon.
           const std::string page = PageFor(origin, key, 5);
-          connection.Send(Head(page.size()) + page.substr(0, page.size() / 2));
+          connection.Send(ResponseHead(page.size()) + page.substr(0, page.size() / 2));
           firstClosed = connection.WaitForPeerClose(std::chrono::milliseconds(kSearchLimitMs));
           return;
         }
         const std::string page = PageFor(origin, key, 2);
-        connection.Send(Head(page.size()) + page);
+        connection.Send(ResponseHead(page.size()) + page);
       });
   MainWindow* main = Open(site);
   ASSERT_NE(main, nullptr);
@@ -244,7 +140,7 @@ TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer
   ASSERT_TRUE(WaitForSearchEnd(*main));
 
   EXPECT_EQ(Lines(*main->List()), LinesFor("second", 2));
-  EXPECT_TRUE(Eventually(firstClosed));
+  EXPECT_TRUE(WaitUntil([&] { return firstClosed.load(); }, kSearchLimitMs));
   EXPECT_TRUE(
       WaitUntil([&] { return shell_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
 }
@@ -256,7 +152,7 @@ TEST_F(AsyncSearchTest, TenQuickClicksListExactlyTheLastSearchNumberedFromOne) {
       [](Connection& connection, const std::string& key, const std::string& origin) {
         const int count = key.empty() ? 1 : key.back() - '0' + 1;
         const std::string page = PageFor(origin, key, count);
-        (void)Drip(connection, Head(page.size()) + page, 5, 100ms);
+        (void)Drip(connection, ResponseHead(page.size()) + page, 5, 100ms);
       });
   MainWindow* main = Open(site);
   ASSERT_NE(main, nullptr);
@@ -283,48 +179,6 @@ TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
   ASSERT_TRUE(WaitForSearchEnd(*main));
   EXPECT_EQ(main->List()->ItemCount(), 0);
   EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
-}
-
-// The engine warms up while the user reads the lines of a search: never at
-// start, never for a search that listed nothing, one step per turn of the
-// event loop once lines are in.
-TEST_F(AsyncSearchTest, TheEngineWarmsUpOnlyAfterASearchHasListedLines) {
-  const SearchSite site(
-      [](Connection& connection, const std::string& key, const std::string& origin) {
-        if (key == "none") {
-          const std::string page = PageFor(origin, key, 0);
-          connection.Send(Head(page.size()) + page);
-          return;
-        }
-        // Slow enough that a warm-up owed to the search before would have run
-        // long before these lines are in.
-        const std::string page = PageFor(origin, key, 2);
-        (void)Drip(connection, Head(page.size()) + page, 10, 1s);
-      });
-  int steps = 0;
-  int stepsWhenListed = -1;
-  MainWindow* main = Open(site, [&] {
-    ++steps;
-    return steps < 3;
-  });
-  ASSERT_NE(main, nullptr);
-  QObject::connect(shell_->Searches(), &SearchRunner::filled, main,
-                   [&] { stepsWhenListed = steps; });
-
-  Click(*main, QStringLiteral("none"));
-  ASSERT_TRUE(WaitForSearchEnd(*main));
-  EXPECT_EQ(steps, 0) << "warmed at start or as a search ended without lines";
-  Click(*main, QStringLiteral("some"));
-  ASSERT_TRUE(WaitForSearchEnd(*main));
-  EXPECT_EQ(stepsWhenListed, 0) << "warmed after a search that listed nothing";
-
-  EXPECT_TRUE(WaitUntil([&] { return steps == 3; }, kSearchLimitMs));
-  // The third step said none was left. A fourth would have been queued
-  // before this marker.
-  bool marker = false;
-  QTimer::singleShot(0, main, [&marker] { marker = true; });
-  ASSERT_TRUE(WaitUntil([&marker] { return marker; }, kSearchLimitMs));
-  EXPECT_EQ(steps, 3);
 }
 
 struct CloseCase {
@@ -366,7 +220,7 @@ TEST_F(AsyncSearchTest, ClosingTheMainWindowDuringASearchEndsTheProgramAndTheTra
     // that would take until the fetch's own limits, half a minute.
     shell_.reset();
     EXPECT_LT(Clock::now() - closing, 5s);
-    EXPECT_TRUE(Eventually(peerClosed));
+    EXPECT_TRUE(WaitUntil([&] { return peerClosed.load(); }, kSearchLimitMs));
   }
 }
 

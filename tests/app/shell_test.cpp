@@ -5,20 +5,32 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "app/floatingplayerwindow.h"
 #include "app/playerwindow.h"
-#include "apptestsupport.h"
+#include "app/searchrunner.h"
+#include "tests/app/apptestsupport.h"
+#include "tests/app/searchsite.h"
 #include "tests/support/waituntil.h"
 #include "text/codepage.h"
 
 namespace qingyou {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::Connection;
+using testing::Drip;
 using testing::FakeStrip;
+using testing::kSearchLimitMs;
+using testing::PageFor;
 using testing::ProcessDeferredDeletes;
+using testing::ResponseHead;
+using testing::SearchSite;
 using testing::ShellTest;
+using testing::WaitUntil;
 
 struct WindowCase {
   const char* name;
@@ -284,6 +296,52 @@ TEST_F(SpareWindowTest, ASpareOfTheOtherModeIsNotShownAndIsReplacedByOneOfTheNew
   EXPECT_NE(qobject_cast<FloatingPlayerWindow*>(floatingSpare.data()), nullptr);
   ProcessDeferredDeletes();
   EXPECT_TRUE(windowedSpare.isNull());
+}
+
+// A shell searching a loopback site, with a warm-up whose engine steps a
+// test counts.
+class ShellWarmUpTest : public testing::SiteShellTest {};
+
+// The engine warms up while the user reads the lines of a search: never at
+// start, never for a search that listed nothing, one step per turn of the
+// event loop once lines are in.
+TEST_F(ShellWarmUpTest, TheEngineWarmsUpOnlyAfterASearchHasListedLines) {
+  const SearchSite site(
+      [](Connection& connection, const std::string& key, const std::string& origin) {
+        if (key == "none") {
+          const std::string page = PageFor(origin, key, 0);
+          connection.Send(ResponseHead(page.size()) + page);
+          return;
+        }
+        // Slow enough that a warm-up owed to the search before would have run
+        // long before these lines are in.
+        const std::string page = PageFor(origin, key, 2);
+        (void)Drip(connection, ResponseHead(page.size()) + page, 10, 1s);
+      });
+  int steps = 0;
+  int stepsWhenListed = -1;
+  MainWindow* main = Open(site, [&] {
+    ++steps;
+    return steps < 3;
+  });
+  ASSERT_NE(main, nullptr);
+  QObject::connect(shell_->Searches(), &SearchRunner::filled, main,
+                   [&] { stepsWhenListed = steps; });
+
+  Click(*main, QStringLiteral("none"));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(steps, 0) << "warmed at start or as a search ended without lines";
+  Click(*main, QStringLiteral("some"));
+  ASSERT_TRUE(WaitForSearchEnd(*main));
+  EXPECT_EQ(stepsWhenListed, 0) << "warmed after a search that listed nothing";
+
+  EXPECT_TRUE(WaitUntil([&] { return steps == 3; }, kSearchLimitMs));
+  // The third step said none was left. A fourth would have been queued
+  // before this marker.
+  bool marker = false;
+  QTimer::singleShot(0, main, [&marker] { marker = true; });
+  ASSERT_TRUE(WaitUntil([&marker] { return marker; }, kSearchLimitMs));
+  EXPECT_EQ(steps, 3);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "app/mainwindow.h"
 #include "app/playerwindow.h"
 #include "app/resultlistview.h"
-#include "apptestsupport.h"
+#include "tests/app/apptestsupport.h"
 
 namespace qingyou {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/programicon.h"
 #include "app/shell.h"
-#include "apptestsupport.h"
+#include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 
 // Sizes in failure messages as 16x16 rather than as bytes.

@@ -15,6 +15,7 @@
 
 #include "app/mainwindow.h"
 #include "app/resultlistview.h"
+#include "tests/support/busycursor.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
@@ -49,10 +50,6 @@ void StartSearchFor(MainWindow& window, const QString& keyword) {
   typed.setCommitString(keyword);
   QApplication::sendEvent(&box, &typed);
   ClickThroughWindow(*window.SearchButton());
-}
-
-bool ShowsBusyCursor(const MainWindow& window) {
-  return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::BusyCursor;
 }
 
 bool SearchFor(MainWindow& window, const QString& keyword, int timeoutMs) {

@@ -36,9 +36,6 @@ struct ExpectedLine {
 // Types `keyword` and clicks 按钮1 without waiting for the search.
 void StartSearchFor(MainWindow& window, const QString& keyword);
 
-// Whether the main window shows the busy cursor of a running search.
-[[nodiscard]] bool ShowsBusyCursor(const MainWindow& window);
-
 // Double-clicks line `row` of the main window's result list through the
 // window, so that the press selects the line before the double-click.
 void DoubleClickLine(MainWindow& window, int row);

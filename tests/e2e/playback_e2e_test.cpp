@@ -32,6 +32,7 @@
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/support/beatwatch.h"
+#include "tests/support/busycursor.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/modalbox.h"
 #include "tests/support/waituntil.h"

@@ -1,27 +1,30 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "search/characterreferences.h"
 #include "search/resultlines.h"
-#include "search/textbetween.h"
+#include "tests/reference/characterreferences.h"
+#include "tests/reference/cut.h"
 #include "text/textops.h"
 
 namespace qingyou::reference {
 
-// The result lines built the plain way: every title looked up by its own
-// TextBetween over the whole page. Slow (ids x page size) but obviously
-// right; the one-walk composition is checked and timed against it.
+// The result lines built the plain way: every title looked up on its own over
+// the whole page by the slow TextBetween, its character references decoded by
+// the slow reference. Slow (ids x page size) but obviously right, and shares
+// no cutting or decoding with the one-walk composition checked against it.
 inline std::vector<ResultLine> ResultLines(const Text& page, const TextArray& identifiers,
                                            const Text& linkStart, const Text& linkEnd,
                                            const Text& titleEnd) {
   std::vector<ResultLine> lines;
   const int n = Count(identifiers);
   for (int i = 1; i <= n; ++i) {
-    const Text left = TextConcat(linkStart, At(identifiers, i), linkEnd);
-    const Text title = TextBetween(page, left, titleEnd);
-    lines.push_back({TextConcat(IntToText(i), "     ", DecodeCharacterReferences(title)),
-                     TextToInt(At(identifiers, i))});
+    const std::string left = linkStart.str() + At(identifiers, i).str() + linkEnd.str();
+    const std::string title = TextBetween(page.view(), left, titleEnd.view());
+    lines.push_back(
+        {Text::FromBytes(std::to_string(i) + "     " + DecodeCharacterReferences(title)),
+         TextToInt(At(identifiers, i))});
   }
   return lines;
 }

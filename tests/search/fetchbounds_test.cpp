@@ -9,7 +9,7 @@
 
 #include "search/fetchpage.h"
 #include "tests/search/fetchtestsupport.h"
-#include "tests/search/scriptedserver.h"
+#include "tests/support/scriptedserver.h"
 
 namespace qingyou {
 namespace {

@@ -12,7 +12,9 @@
 #include "search/songsite.h"
 #include "search/vectorresultlist.h"
 #include "tests/search/fetchtestsupport.h"
-#include "tests/search/scriptedserver.h"
+#include "tests/support/polluntil.h"
+#include "tests/support/resultpage.h"
+#include "tests/support/scriptedserver.h"
 
 namespace qingyou {
 namespace {
@@ -20,32 +22,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::Connection;
+using testing::PollUntil;
+using testing::ResponseHead;
+using testing::ResultPage;
 using testing::ScriptedServer;
+using testing::SongRow;
 
 // Well past the half second a cancel may take, and well short of the limits.
 constexpr auto kPeerCloseLimit = 10s;
-
-// A page with two result links, as the site sends it.
-std::string ResultsPage(const std::string& origin) {
-  std::string page = "<html><body><table>";
-  for (const char* id : {"11", "22"}) {
-    page += std::string("<td class=\"ser_list_name\"><a href=\"") + origin + "/" + id +
-            ".html\" title=\"song " + id + "\" target=\"_blank\">";
-  }
-  return page + "</table></body></html>";
-}
-
-// Waits for `flag` with a deadline; whether it came.
-bool Eventually(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  while (!flag && Clock::now() < until) std::this_thread::sleep_for(1ms);
-  return flag;
-}
-
-std::string Head(std::size_t length) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-         std::to_string(length) + "\r\n\r\n";
-}
 
 struct HoldCase {
   const char* name;
@@ -64,7 +48,7 @@ TEST_P(FetchCancelTest, CancelFromAnotherThreadEndsTheFetchAndClosesTheConnectio
   const HoldCase& c = GetParam();
   std::atomic<bool> peerClosed{false};
   ScriptedServer server([&](Connection& connection) {
-    if (c.sendsHead) connection.Send(Head(1'000'000));
+    if (c.sendsHead) connection.Send(ResponseHead(1'000'000));
     if (c.dripsBody) {
       const auto until = Clock::now() + kPeerCloseLimit;
       while (Clock::now() < until && connection.Send("<p>drip</p>")) {
@@ -99,7 +83,7 @@ TEST_P(FetchCancelTest, CancelFromAnotherThreadEndsTheFetchAndClosesTheConnectio
   if (c.dripsBody) {
     EXPECT_EQ(std::string(result.body.view()).substr(0, 11), "<p>drip</p>");
   }
-  EXPECT_TRUE(Eventually(peerClosed, kPeerCloseLimit));
+  EXPECT_TRUE(PollUntil([&] { return peerClosed.load(); }, kPeerCloseLimit));
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, FetchCancelTest,
@@ -136,7 +120,7 @@ TEST_F(FetchCancelEdges, CancelWhileTheConnectionIsNotAnsweredEndsTheFetch) {
 }
 
 TEST_F(FetchCancelEdges, ATokenCancelledBeforehandEndsTheFetchBeforeItConnects) {
-  ScriptedServer server([](Connection& connection) { connection.Send(Head(0)); });
+  ScriptedServer server([](Connection& connection) { connection.Send(ResponseHead(0)); });
   FetchCancel cancel;
   cancel.Cancel();
   FetchOptions options = testing::TestLimits();
@@ -150,7 +134,7 @@ TEST_F(FetchCancelEdges, ATokenCancelledBeforehandEndsTheFetchBeforeItConnects) 
 TEST_F(FetchCancelEdges, AnUncancelledTokenLeavesTheFetchAsItIs) {
   ScriptedServer server([](Connection& connection) {
     const std::string body = "whole page";
-    connection.Send(Head(body.size()) + body);
+    connection.Send(ResponseHead(body.size()) + body);
   });
   FetchCancel cancel;
   FetchOptions options = testing::TestLimits();
@@ -165,8 +149,9 @@ TEST_F(FetchCancelEdges, AnUncancelledTokenLeavesTheFetchAsItIs) {
 TEST_F(FetchCancelEdges, ACancelledSearchAddsNoLineEvenWhenLinksHadArrived) {
   std::atomic<bool> linksSent{false};
   ScriptedServer server([&](Connection& connection) {
-    const std::string links = ResultsPage("http://127.0.0.1");
-    connection.Send(Head(links.size() + 1'000'000) + links);
+    const std::string links = ResultPage(SongRow("http://127.0.0.1", "11", "song 11") +
+                                         SongRow("http://127.0.0.1", "22", "song 22"));
+    connection.Send(ResponseHead(links.size() + 1'000'000) + links);
     linksSent = true;
     (void)connection.WaitForPeerClose(kPeerCloseLimit);
   });

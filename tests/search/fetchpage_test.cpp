@@ -15,9 +15,9 @@
 #include "search/encodekeyword.h"
 #include "search/songsite.h"
 #include "tests/search/fetchtestsupport.h"
-#include "tests/search/scopedenv.h"
-#include "tests/search/scriptedserver.h"
 #include "tests/support/refusedport.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/scriptedserver.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 

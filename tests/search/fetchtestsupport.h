@@ -6,7 +6,7 @@
 #include <string>
 
 #include "search/fetchpage.h"
-#include "tests/search/scopedenv.h"
+#include "tests/support/scopedenv.h"
 
 namespace qingyou::testing {
 

@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "search/vectorresultlist.h"
-#include "tests/search/scopedenv.h"
 #include "tests/support/escaped.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/refusedport.h"
+#include "tests/support/resultpage.h"
+#include "tests/support/scopedenv.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 
 namespace qingyou {
 namespace {
+
+using testing::ResultPage;
 
 constexpr char kOriginPlaceholder[] = "@ORIGIN@";
 
@@ -106,14 +109,7 @@ VectorResultList ListFromEarlierSearch() {
 }
 
 std::string SongLink(const std::string& id, const std::string& title) {
-  return "<tr><td class=\"ser_list_name\"><a href=\"@ORIGIN@/" + id + ".html\" title=\"" + title +
-         "\" target=\"_blank\">" + title + "</a></td></tr>\n";
-}
-
-std::string ResultPage(const std::string& rows) {
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>搜索</title></head><body>"
-         "<table class=\"ser_list\">\n" +
-         rows + "</table></body></html>";
+  return testing::SongRow(kOriginPlaceholder, id, title);
 }
 
 class OnSearchClickedTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -74,6 +75,10 @@ class ScriptedServer {
   std::vector<std::string> requests_;
   std::thread thread_;
 };
+
+// The head of an HTTP/1.0 200 answer with a UTF-8 HTML body of `length`
+// bytes, for a handler to send before (some of) the body.
+std::string ResponseHead(std::size_t length);
 
 // A listener whose accept queue is full and that never accepts, so that a new
 // connection attempt gets no answer at all (its SYN is dropped).

@@ -1,4 +1,4 @@
-#include "tests/search/scriptedserver.h"
+#include "tests/support/scriptedserver.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -174,6 +174,11 @@ UnansweredListener::UnansweredListener() {
 UnansweredListener::~UnansweredListener() {
   for (const int fd : fillers_) close(fd);
   close(listenFd_);
+}
+
+std::string ResponseHead(std::size_t length) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+         std::to_string(length) + "\r\n\r\n";
 }
 
 }  // namespace qingyou::testing
