@@ -6,6 +6,9 @@
 #include <QWindow>
 #include <memory>
 
+#include "app/gbk.h"
+#include "app/shelltexts.h"
+
 namespace qingyou {
 
 FloatingPlayerWindow::FloatingPlayerWindow()
@@ -14,6 +17,8 @@ FloatingPlayerWindow::FloatingPlayerWindow()
   setObjectName(QStringLiteral("FloatingPlayerWindow"));
   // Without a window manager's frame the window draws a thin one itself.
   setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+  // It has no caption to show; a screen reader still names it.
+  setAccessibleName(ToQString(ProgramName()));
 }
 
 FloatingPlayerWindow* FloatingPlayerWindow::Create(const StripFactory& makeStrip) {

@@ -12,12 +12,16 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
   SetTextColour(kColour);
 }
 
+void LinkLabel::Press() {
+  emit leftPressed();
+}
+
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
   // The press itself switches: releasing the button elsewhere cannot cancel.
   if (event->button() == Qt::LeftButton) {
     // The handler may run a modal box; make sure this label outlived it.
     const QPointer<LinkLabel> self(this);
-    emit leftPressed();
+    Press();
     if (self.isNull()) return;
   }
   QLabel::mousePressEvent(event);

@@ -17,6 +17,9 @@ class LinkLabel : public QLabel {
 
   explicit LinkLabel(QWidget* parent = nullptr);
 
+  // What a press of the left button on the link does.
+  void Press();
+
  signals:
   void leftPressed();
 

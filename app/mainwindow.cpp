@@ -59,6 +59,10 @@ MainWindow::MainWindow(DisplayMode mode, SearchHandler search, PlayHandler play,
   resultList_->setObjectName(QStringLiteral("列表框1"));
   resultList_->setGeometry(3, 42, 181, 264);
 
+  // What a screen reader says of them; nothing on the screen changes.
+  searchLabel_->setBuddy(keywordBox_);
+  resultList_->setAccessibleName(QStringLiteral("搜索结果"));
+
   connect(searchButton_, &QPushButton::clicked, this, [this] {
     if (search_) search_(Keyword(), *resultList_);
   });

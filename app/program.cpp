@@ -2,10 +2,12 @@
 
 #include <QApplication>
 
+#include "app/accessibility.h"
 #include "app/messageboxes.h"
 #include "app/platform.h"
 #include "app/programicon.h"
 #include "app/shelltexts.h"
+#include "app/translations.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 
@@ -14,6 +16,8 @@ namespace qingyou {
 int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started) {
   PreferXcbPlatform(argc, argv);
   QApplication app(argc, argv);
+  LoadQtTranslations(app);
+  InstallAccessibility();
   SetProgramWindowIcon();
   QApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   InstallRuntimeErrorBox();

@@ -1,5 +1,7 @@
 #include "app/resultlistview.h"
 
+#include <QAccessible>
+
 #include <QMouseEvent>
 
 #include <QScrollBar>
@@ -142,6 +144,19 @@ void ResultListView::mouseDoubleClickEvent(QMouseEvent* event) {
   // emits doubleClicked; on blank space it only repeats the press.
   QListView::mouseDoubleClickEvent(event);
   emit playRequested();
+}
+
+void ResultListView::PlayItem(int index) {
+  if (index < 0 || index >= model_->rowCount()) return;
+  SelectItem(index);
+  emit playRequested();
+}
+
+void ResultListView::AnnounceContents() {
+  QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+  QAccessible::updateAccessibility(&reordered);
+  QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
 }
 
 void ResultListView::SelectItem(int index) {

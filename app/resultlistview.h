@@ -57,6 +57,12 @@ class ResultListView final : public QListView, public ResultList {
   [[nodiscard]] Text ItemText(int index) const;
   // Selects `index` as a click would; -1 clears the selection.
   void SelectItem(int index);
+  // What a double-click on line `index` does: the line becomes current and
+  // playRequested is emitted. Nothing outside the items.
+  void PlayItem(int index);
+  // Tells assistive technology that the lines were replaced and how many
+  // there are now (the list's description holds the count).
+  void AnnounceContents();
 
  signals:
   // Every double-click on the list, on a line (which the press made current)

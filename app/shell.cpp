@@ -1,5 +1,7 @@
 #include "app/shell.h"
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
@@ -57,7 +59,9 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
     // While the user reads the lines, the engine gets ready for the
     // double-click. The list paints first.
     connect(searches_.get(), &SearchRunner::filled, this, [this] {
-      if (Main() != nullptr && Main()->List()->ItemCount() > 0) WarmUpAfter(kWarmAfterFillMs);
+      if (Main() == nullptr) return;
+      Main()->List()->AnnounceContents();
+      if (Main()->List()->ItemCount() > 0) WarmUpAfter(kWarmAfterFillMs);
     });
     options_.search = [runner = searches_.get()](const Text& keyword, ResultList& list) {
       runner->Start(keyword, list);
@@ -120,6 +124,7 @@ ShellWindow* Shell::MakeWindow(WindowId id) {
             displayMode_, options_.search,
             [this](const ResultList& list) {
               OnResultDoubleClicked(list, displayMode_, *this, options_.site);
+              NamePlayer(list.CurrentIndex());
             },
             [this] {
               ToggleDisplayMode(displayMode_, [this](DisplayMode mode) { SetDisplayMode(mode); });
@@ -186,6 +191,20 @@ bool Shell::Open(DisplayMode mode) {
   // one's song plays.
   if (!wasOpen) WarmUpAfter(kWarmAfterPlayerMs);
   return true;
+}
+
+void Shell::NamePlayer(int line) {
+  const MainWindow* main = Main();
+  ShellWindow* player = Window(PlayerWindowId(displayMode_));
+  if (main == nullptr || player == nullptr || line < 0) return;
+  // The line without its number: "12     title" names the song "title".
+  QString title = ToQString(main->List()->ItemText(line));
+  title.remove(QRegularExpression(QStringLiteral("^[0-9]+ +")));
+  player->setAccessibleDescription(title);
+  BrowserStrip* strip = displayMode_ == DisplayMode::Windowed
+                            ? static_cast<PlayerWindow*>(player)->Strip()
+                            : static_cast<FloatingPlayerWindow*>(player)->Strip();
+  if (strip != nullptr) strip->setAccessibleName(title);
 }
 
 bool Shell::SetStripAddress(DisplayMode mode, const Text& url) {

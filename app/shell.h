@@ -93,6 +93,9 @@ class Shell final : public QObject, public PlayerWindows {
   void Forget(WindowId id, const ShellWindow* window);
 
   void WarmUpAfter(int delayMs);
+  // Tells assistive technology which song the player window of the current
+  // mode plays: line `line` of the main window's list, without its number.
+  void NamePlayer(int line);
 
   // Declared first, so that it goes last: after every window and strip.
   StripEngine engine_;

@@ -11,6 +11,10 @@ packages=(
   clang libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-webengine-dev libgl-dev
+  # Qt's own texts (standard buttons, context menus) in the desktop's language
+  qt6-translations-l10n
+  # the accessibility bus, for the screen-reader tests
+  at-spi2-core dbus
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # headless windows, sound and fonts
   libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox

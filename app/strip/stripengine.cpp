@@ -57,6 +57,14 @@ void AskForShortSoundBuffers() {
   qputenv(kName, flags);
 }
 
+// On Linux the engine gives assistive technology the page's own tree only
+// when asked; with it a screen reader reads what the player page shows. The
+// user's own setting stands.
+void OfferThePagesAccessibility() {
+  static constexpr char kName[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
+  if (!qEnvironmentVariableIsSet(kName)) qputenv(kName, QByteArrayLiteral("1"));
+}
+
 // EngineSandboxRefuses for this process, as the engine would see it.
 bool SandboxRefusesHere() {
   QStringList switches = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
@@ -114,6 +122,7 @@ const WebStripModule* StripEngine::Module() {
   if (!moduleAsked_) {
     moduleAsked_ = true;
     AskForShortSoundBuffers();
+    OfferThePagesAccessibility();
   }
   return module_.Get();
 }

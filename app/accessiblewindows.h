@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+
+class QWindow;
+
+namespace qingyou {
+
+// Whether a person can see `window`: shown, not a menu, and not a window made
+// ahead and kept off the screen.
+[[nodiscard]] bool ShownToAPerson(const QWindow* window);
+
+// The program as assistive technology sees it: its children are the windows a
+// person can see, and no others (a spare player window made ahead is shown
+// off the screen and must not be read out as a window).
+class AccessibleApplication final : public QAccessibleApplication {
+ public:
+  [[nodiscard]] int childCount() const override;
+  [[nodiscard]] QAccessibleInterface* child(int index) const override;
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+};
+
+// A window of the program, named by its caption (the floating player, which
+// has none, by its accessible name); invisible while it is kept off the
+// screen.
+class AccessibleShellWindow final : public QAccessibleWidget {
+ public:
+  explicit AccessibleShellWindow(QWidget* window);
+
+  [[nodiscard]] QAccessible::State state() const override;
+};
+
+}  // namespace qingyou
