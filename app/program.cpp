@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "app/accessibility.h"
 #include "app/messageboxes.h"
@@ -13,7 +14,8 @@
 
 namespace qingyou {
 
-int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started) {
+int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started,
+               ShellOptions options) {
   PreferXcbPlatform(argc, argv);
   QApplication app(argc, argv);
   LoadQtTranslations(app);
@@ -22,7 +24,7 @@ int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& starte
   QApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   InstallRuntimeErrorBox();
 
-  Shell shell;
+  Shell shell(std::move(options));
   if (!shell.OpenWindow(WindowId::Main)) {
     RaiseRuntimeError(0, MainWindowFailedMessage());
   }

@@ -10,7 +10,9 @@ namespace qingyou {
 // the fatal error box, the main window (or the fatal error "载入启动窗口失败"
 // when it cannot be made), then the event loop until the last window has
 // gone. `started`, when given, runs once the main window is open; only
-// measuring tools pass one. Returns the process's exit code.
-int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started = {});
+// measuring tools pass one, and tools and tests pass `options` (another
+// site). Returns the process's exit code.
+int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started = {},
+               ShellOptions options = {});
 
 }  // namespace qingyou

@@ -13,8 +13,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   # Qt's own texts (standard buttons, context menus) in the desktop's language
   qt6-translations-l10n
-  # the accessibility bus, for the screen-reader tests
-  at-spi2-core dbus
+  # the accessibility bus and a client of it, for the screen-reader tests
+  at-spi2-core dbus python3-gi gir1.2-atspi-2.0
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # headless windows, sound and fonts
   libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 #include <utility>
 
+#include "app/strip/accessiblewebstrip.h"
 #include "app/strip/confinedpage.h"
 #include "app/strip/stripmodule.h"
 
@@ -53,6 +54,9 @@ void Confine(QWebEngineProfile* profile, SharedRequestFilter* filter) {
   settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
   // WebRTC cannot be switched off; it may at least not reveal local addresses.
   settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  // The strip is disabled and never has the keyboard focus; a page loading
+  // must not claim it either, or a screen reader hears two focused objects.
+  settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
   // A file dropped on the strip would replace the page.
   settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   // mailto: and the like would start another program through the desktop.
@@ -74,6 +78,7 @@ WebStrips::WebStrips()
     // No storage name: off the record.
     : profile_(new QWebEngineProfile()), filter_(new SharedRequestFilter(profile_)) {
   Confine(profile_, filter_);
+  InstallStripAccessibility();
 }
 
 WebStrips::~WebStrips() {
@@ -121,6 +126,7 @@ WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFil
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   setEnabled(false);
+  RefreshStripAccessibility(this);
   // A script run on the blank page makes the engine start the page's
   // renderer process now, and the first navigation takes it over instead of
   // waiting for one. The script touches nothing, unless asked to start the
