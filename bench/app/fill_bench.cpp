@@ -1,16 +1,23 @@
 // Whether filling the main window's result list dominates a search: the work
 // after the fetch into the real list control (shown, and laid out before the
 // clock stops, as the event loop does after a search) beside the same work
-// into a plain in-memory list, for growing pages.
+// into a plain in-memory list, for growing pages. With
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and the accessibility bus up (run it
+// through scripts/headless.sh after starting the bus), the list control also
+// tells assistive technology about every line, as it does for a screen
+// reader; it prints whether that was so.
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScrollBar>
 #include <cstdio>
 #include <string>
 #include <vector>
 #include "bench/timingreporter.h"
 
+#include "app/accessibility.h"
 #include "app/resultlistview.h"
 #include "bench/search/resultpage.h"
 #include "search/listsearchresults.h"
@@ -29,6 +36,7 @@ void BM_SearchIntoListControl(benchmark::State& state) {
   for (auto _ : state) {
     list.ClearItems();
     ListSearchResults(body, BenchSite(), list);
+    list.AnnounceContents();
     // The list is laid out and drawn once the handler has returned.
     QApplication::processEvents();
   }
@@ -59,6 +67,15 @@ void PrintSummary(const TimingReporter& timing) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  qingyou::InstallAccessibility();
+  if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+    // The bridge to the accessibility bus comes up from the event loop.
+    const QDeadlineTimer deadline(20'000);
+    while (!QAccessible::isActive() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+  }
+  std::printf("accessibility: %s\n", QAccessible::isActive() ? "on" : "off");
   qingyou::bench::TimingReporter reporter;
   return qingyou::bench::RunBenchmarks(argc, argv, reporter, qingyou::bench::PrintSummary);
 }
