@@ -1,10 +1,14 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <memory>
 #include <utility>
 
 #include "app/accessibility.h"
+#include "app/gbk.h"
+#include "app/mediasession.h"
 #include "app/messageboxes.h"
+#include "app/mpris/mprisservice.h"
 #include "app/platform.h"
 #include "app/programicon.h"
 #include "app/shelltexts.h"
@@ -28,8 +32,20 @@ int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& starte
   if (!shell.OpenWindow(WindowId::Main)) {
     RaiseRuntimeError(0, MainWindowFailedMessage());
   }
+  // The desktop's media keys and now-playing panel; without a session bus
+  // the program runs as it would anyway.
+  std::unique_ptr<MprisService> mpris;
+  MediaSession media(shell, [&mpris](const NowPlaying& now) {
+    if (mpris) mpris->Show(now);
+  });
+  mpris = std::make_unique<MprisService>(
+      media, MprisService::Names{ToQString(ProgramName()), QString::fromUtf8(kDesktopFileName)});
+  mpris->Show(media.Now());
   if (started) started(shell);
-  return shell.Run();
+  const int status = shell.Run();
+  // Off the bus before the windows go.
+  mpris.reset();
+  return status;
 }
 
 }  // namespace qingyou

@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -127,6 +128,12 @@ int ResultListView::CurrentIndex() const {
 
 Text ResultListView::ItemText(int index) const {
   return model_->Display(index);
+}
+
+QString ResultListView::ItemTitle(int index) const {
+  if (index < 0 || index >= model_->rowCount()) return {};
+  static const QRegularExpression kNumber(QStringLiteral("^[0-9]+ +"));
+  return ToQString(ItemText(index)).remove(kNumber);
 }
 
 void ResultListView::mousePressEvent(QMouseEvent* event) {

@@ -55,6 +55,9 @@ class ResultListView final : public QListView, public ResultList {
   [[nodiscard]] int ItemCount() const { return model_->rowCount(); }
   // GBK display text of item `index`; empty outside the items.
   [[nodiscard]] Text ItemText(int index) const;
+  // The line's title: its text without the number in front ("12     title"
+  // gives "title"); empty outside the items.
+  [[nodiscard]] QString ItemTitle(int index) const;
   // Selects `index` as a click would; -1 clears the selection.
   void SelectItem(int index);
   // What a double-click on line `index` does: the line becomes current and

@@ -1,7 +1,5 @@
 #include "app/shell.h"
 
-#include <QRegularExpression>
-
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
@@ -125,6 +123,7 @@ ShellWindow* Shell::MakeWindow(WindowId id) {
             [this](const ResultList& list) {
               OnResultDoubleClicked(list, displayMode_, *this, options_.site);
               NamePlayer(list.CurrentIndex());
+              if (played_) played_(list.CurrentIndex());
             },
             [this] {
               ToggleDisplayMode(displayMode_, [this](DisplayMode mode) { SetDisplayMode(mode); });
@@ -197,23 +196,21 @@ void Shell::NamePlayer(int line) {
   const MainWindow* main = Main();
   ShellWindow* player = Window(PlayerWindowId(displayMode_));
   if (main == nullptr || player == nullptr || line < 0) return;
-  // The line without its number: "12     title" names the song "title".
-  QString title = ToQString(main->List()->ItemText(line));
-  title.remove(QRegularExpression(QStringLiteral("^[0-9]+ +")));
+  const QString title = main->List()->ItemTitle(line);
   player->setAccessibleDescription(title);
-  BrowserStrip* strip = displayMode_ == DisplayMode::Windowed
-                            ? static_cast<PlayerWindow*>(player)->Strip()
-                            : static_cast<FloatingPlayerWindow*>(player)->Strip();
-  if (strip != nullptr) strip->setAccessibleName(title);
+  if (BrowserStrip* strip = Strip(PlayerWindowId(displayMode_))) strip->setAccessibleName(title);
+}
+
+BrowserStrip* Shell::Strip(WindowId id) const {
+  if (id == WindowId::Player) return Player() != nullptr ? Player()->Strip() : nullptr;
+  if (id == WindowId::FloatingPlayer) {
+    return FloatingPlayer() != nullptr ? FloatingPlayer()->Strip() : nullptr;
+  }
+  return nullptr;
 }
 
 bool Shell::SetStripAddress(DisplayMode mode, const Text& url) {
-  BrowserStrip* strip = nullptr;
-  if (mode == DisplayMode::Windowed) {
-    if (PlayerWindow* window = Player()) strip = window->Strip();
-  } else {
-    if (FloatingPlayerWindow* window = FloatingPlayer()) strip = window->Strip();
-  }
+  BrowserStrip* strip = Strip(PlayerWindowId(mode));
   if (strip == nullptr) return false;
   strip->SetAddress(QUrl(ToQString(url)));
   return true;

@@ -20,6 +20,7 @@ namespace qingyou {
 class FloatingPlayerWindow;
 class PlayerWindow;
 class ShellWindow;
+class BrowserStrip;
 
 struct ShellOptions {
   SongSite site = DefaultSongSite();
@@ -82,6 +83,14 @@ class Shell final : public QObject, public PlayerWindows {
   [[nodiscard]] DisplayMode Mode() const { return displayMode_; }
   void SetDisplayMode(DisplayMode mode);
 
+  // The strip of the open player window `id`; nullptr when it is closed or
+  // `id` is the main window.
+  [[nodiscard]] BrowserStrip* Strip(WindowId id) const;
+
+  // `played` is called after each double-click on a line (or what does the
+  // same) has been handled, with that line; empty: nothing is.
+  void SetPlayListener(std::function<void(int line)> played) { played_ = std::move(played); }
+
   bool Open(DisplayMode mode) override;
   bool SetStripAddress(DisplayMode mode, const Text& url) override;
 
@@ -105,6 +114,7 @@ class Shell final : public QObject, public PlayerWindows {
   DisplayMode displayMode_ = DisplayMode::Windowed;
   // Null when ShellOptions::warmUp is off.
   std::unique_ptr<WarmUp> warmUp_;
+  std::function<void(int line)> played_;
   bool loopRunning_ = false;
   bool closingAll_ = false;
 };

@@ -15,6 +15,8 @@ packages=(
   qt6-translations-l10n
   # the accessibility bus and a client of it, for the screen-reader tests
   at-spi2-core dbus python3-gi gir1.2-atspi-2.0
+  # a media-key client, for the desktop media-player tests
+  playerctl
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # headless windows, sound and fonts
   libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox

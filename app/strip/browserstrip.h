@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
+class QString;
 class QUrl;
+class QVariant;
 
 namespace qingyou {
 
@@ -30,6 +33,12 @@ class BrowserStrip : public QWidget {
   // was made; lets tests and tools watch loads without a signal.
   [[nodiscard]] virtual int LoadsStarted() const = 0;
   [[nodiscard]] virtual int LoadsFinished() const = 0;
+  // Runs `script` on the page in a world of its own: it sees the page's
+  // document but not its scripts, which cannot see it either. `done` gets
+  // the script's value from the event loop (an invalid QVariant when there
+  // is no page or the script failed); it is not called once the strip has
+  // gone.
+  virtual void RunIsolated(const QString& script, std::function<void(const QVariant&)> done) = 0;
 };
 
 }  // namespace qingyou

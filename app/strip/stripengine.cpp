@@ -43,18 +43,10 @@ PrivateModuleSpec ModuleSpec() {
 }
 
 // The engine reads its switches from the environment as it starts, which is
-// with the first strip. Shorter sound buffers than its default bring a
-// page's first sample to the sink sooner (tests/e2e/playback_timing.sh shows
-// by how much). Switches the user set come after this one, and the last of a
-// name wins.
-void AskForShortSoundBuffers() {
+// with the first strip.
+void GiveEngineItsSwitches() {
   static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-  static constexpr char kSwitch[] = "--audio-buffer-size=512";
-  const QByteArray user = qgetenv(kName);
-  if (user.contains(kSwitch)) return;
-  QByteArray flags = kSwitch;
-  if (!user.isEmpty()) flags += ' ' + user;
-  qputenv(kName, flags);
+  qputenv(kName, EngineFlags(qgetenv(kName)));
 }
 
 // On Linux the engine gives assistive technology the page's own tree only
@@ -75,6 +67,41 @@ bool SandboxRefusesHere() {
 }
 
 }  // namespace
+
+QByteArray EngineFlags(const QByteArray& userFlags) {
+  // Shorter sound buffers than the engine's default bring a page's first
+  // sample to the sink sooner (tests/e2e/playback_timing.sh shows by how
+  // much).
+  static constexpr char kShortBuffers[] = "--audio-buffer-size=512";
+  // The engine would offer each page's media to the desktop's media panel
+  // and keys as a player of its own, named after the page's address; the
+  // program is that player (MediaSession), once.
+  static constexpr char kFeatures[] = "HardwareMediaKeyHandling";
+  static constexpr char kDisable[] = "--disable-features=";
+
+  QByteArray flags;
+  if (!userFlags.contains(kShortBuffers)) flags += kShortBuffers;
+  QByteArray user = userFlags;
+  const qsizetype disabled = user.lastIndexOf(kDisable);
+  if (disabled >= 0) {
+    // The last --disable-features is the one the engine keeps.
+    const qsizetype list = disabled + static_cast<qsizetype>(sizeof(kDisable) - 1);
+    const qsizetype end = user.indexOf(' ', list);
+    const QByteArray features = user.mid(list, end < 0 ? -1 : end - list);
+    if (!features.split(',').contains(kFeatures)) {
+      user.insert(list, features.isEmpty() ? QByteArray(kFeatures) : kFeatures + QByteArray(","));
+    }
+  } else {
+    if (!flags.isEmpty()) flags += ' ';
+    flags += kDisable;
+    flags += kFeatures;
+  }
+  if (!user.isEmpty()) {
+    if (!flags.isEmpty()) flags += ' ';
+    flags += user;
+  }
+  return flags;
+}
 
 StripEngine::StripEngine() : module_(ModuleSpec()) {}
 
@@ -121,7 +148,7 @@ bool StripEngine::EnsureSharedContext() {
 const WebStripModule* StripEngine::Module() {
   if (!moduleAsked_) {
     moduleAsked_ = true;
-    AskForShortSoundBuffers();
+    GiveEngineItsSwitches();
     OfferThePagesAccessibility();
   }
   return module_.Get();

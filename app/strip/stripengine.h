@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -65,6 +66,14 @@ class StripEngine {
   std::unique_ptr<WebEngineStrips> strips_;
   QPointer<BrowserStrip> spare_;
 };
+
+// QTWEBENGINE_CHROMIUM_FLAGS as the program gives it to the engine, from the
+// user's own `userFlags` (empty when unset): the program's switches first,
+// so that the user's, coming after, win where they name the same switch (the
+// engine takes the last of a name), and the program's disabled features
+// joined into a --disable-features of the user's. A switch of the program's
+// already among the user's is not repeated.
+[[nodiscard]] QByteArray EngineFlags(const QByteArray& userFlags);
 
 // Whether the engine's sandbox would refuse to start, which ends the whole
 // process as the engine loads: `effectiveUid` is root's (0) and the user has

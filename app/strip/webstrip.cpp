@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <utility>
@@ -176,6 +177,14 @@ int WebStrip::LoadsStarted() const {
 
 int WebStrip::LoadsFinished() const {
   return loadsFinished_;
+}
+
+void WebStrip::RunIsolated(const QString& script, std::function<void(const QVariant&)> done) {
+  const QPointer<WebStrip> self(this);
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [self, done = std::move(done)](const QVariant& value) {
+                         if (self && done) done(value);
+                       });
 }
 
 bool WebStrip::eventFilter(QObject* watched, QEvent* event) {

@@ -35,6 +35,7 @@ class WebStrip final : public BrowserStrip {
   [[nodiscard]] bool RecentlyAudible() const override;
   [[nodiscard]] int LoadsStarted() const override;
   [[nodiscard]] int LoadsFinished() const override;
+  void RunIsolated(const QString& script, std::function<void(const QVariant&)> done) override;
   [[nodiscard]] QWebEngineView* View() const { return view_; }
 
  protected:

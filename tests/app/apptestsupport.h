@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +32,18 @@ class FakeStrip final : public BrowserStrip {
   [[nodiscard]] bool RecentlyAudible() const override { return false; }
   [[nodiscard]] int LoadsStarted() const override { return static_cast<int>(addresses.size()); }
   [[nodiscard]] int LoadsFinished() const override { return 0; }
+  // Scripts are remembered; `isolated` answers them, when set.
+  void RunIsolated(const QString& script, std::function<void(const QVariant&)> done) override {
+    scripts.push_back(script);
+    const QVariant value = isolated ? isolated(script) : QVariant();
+    QTimer::singleShot(0, this, [value, done = std::move(done)] {
+      if (done) done(value);
+    });
+  }
 
   std::vector<QUrl> addresses;
+  std::vector<QString> scripts;
+  std::function<QVariant(const QString& script)> isolated;
 };
 
 inline StripFactory FakeStripFactory() {

@@ -105,10 +105,13 @@ bool PollUntil(Predicate predicate, int timeoutMs) {
 // Opens the window and waits until it is on the screen; nullptr when it does
 // not come. What the window asks for as it first paints goes out now: an
 // activation sent late would restore a minimised window all by itself.
+// Long enough for a window manager on a loaded machine.
+constexpr int kWaitMs = 30'000;
+
 QWidget* OpenShown(Shell& shell, WindowId id) {
   if (!shell.OpenWindow(id)) return nullptr;
   QWidget* window = shell.Window(id);
-  if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+  if (!QTest::qWaitForWindowExposed(window, kWaitMs)) return nullptr;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
@@ -252,7 +255,7 @@ TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
     const WId id = window->winId();
     ASSERT_TRUE(PollUntil(
         [id] { return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal")); },
-        10000));
+        kWaitMs));
 
     // What openbox's minimise button does: the window manager minimises
     // the window (the request goes to openbox, as a pager's would).
@@ -260,14 +263,14 @@ TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("windowminimize"), QString::number(id)}),
               0);
-    EXPECT_TRUE(PollUntil([&] { return watch.Seen(); }, 10000))
+    EXPECT_TRUE(PollUntil([&] { return watch.Seen(); }, kWaitMs))
         << "openbox never minimised the window";
     EXPECT_TRUE(PollUntil(
         [&] {
           return !window->isMinimized() && window->isVisible() &&
                  Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
         },
-        10000))
+        kWaitMs))
         << Xprop(id, {QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")}).toStdString();
   }
 }
@@ -324,7 +327,7 @@ QWidget* OpenFloatingPlayer(Shell& shell) {
           [id] {
             return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
           },
-          10000)) {
+          kWaitMs)) {
     return nullptr;
   }
   // Moves with no button held reach the window only when it asks for them.
@@ -381,7 +384,7 @@ TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWh
   const QPoint over = window->mapToGlobal(QPoint(100, 20));
   ASSERT_TRUE(PointerTo(over));
   ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, 10000));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, kWaitMs));
   ASSERT_LT(5, QApplication::startDragDistance());
   ASSERT_TRUE(PointerTo(over + QPoint(3, 2)));
   const bool seen = PollUntil([&] { return pointer.Dragged(); }, 5000);
@@ -401,12 +404,12 @@ TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
   const QPoint grabbed = window->mapToGlobal(QPoint(100, 20));
   ASSERT_TRUE(PointerTo(grabbed));
   ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, 10000));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, kWaitMs));
   // Just past the drag distance, seen by the program; from there on the move
   // belongs to the window manager.
   const QPoint first(QApplication::startDragDistance() + 2, 0);
   ASSERT_TRUE(PointerTo(grabbed + first));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Dragged(); }, 10000));
+  ASSERT_TRUE(PollUntil([&] { return pointer.Dragged(); }, kWaitMs));
   const QPoint last(60, 30);
   for (const QPoint step : {QPoint(30, 10), last}) {
     testing::Pause(100);
@@ -421,7 +424,7 @@ TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
         const QPoint lag = grabbed + last - window->mapToGlobal(QPoint(100, 20));
         return window->pos() != start && lag.manhattanLength() <= first.manhattanLength();
       },
-      10000))
+      kWaitMs))
       << "from " << start.x() << "," << start.y() << " to " << window->pos().x() << ","
       << window->pos().y();
 }

@@ -165,6 +165,9 @@ class Recording:
         samples = memoryview(data[: len(data) // 2 * 2]).cast("h")
         return max((abs(s) for s in samples), default=0)
 
+    def size(self):
+        return os.path.getsize(self.file.name)
+
     def stop(self):
         self.process.terminate()
         self.process.wait()

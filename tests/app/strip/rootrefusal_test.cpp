@@ -18,6 +18,35 @@
 namespace qingyou {
 namespace {
 
+TEST(EngineFlags, TheProgramsSwitchesComeFirstAndTheUsersStillWin) {
+  const struct {
+    const char* user;
+    const char* flags;
+  } cases[] = {
+      {"", "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling"},
+      {"--foo", "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling --foo"},
+      {"--audio-buffer-size=512",
+       "--disable-features=HardwareMediaKeyHandling --audio-buffer-size=512"},
+      {"--audio-buffer-size=2048",
+       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling "
+       "--audio-buffer-size=2048"},
+      // The engine keeps the last --disable-features: the user's gets ours.
+      {"--disable-features=Foo --bar",
+       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling,Foo --bar"},
+      {"--disable-features=A --disable-features=B",
+       "--audio-buffer-size=512 --disable-features=A "
+       "--disable-features=HardwareMediaKeyHandling,B"},
+      {"--disable-features=",
+       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling"},
+      {"--disable-features=Foo,HardwareMediaKeyHandling",
+       "--audio-buffer-size=512 --disable-features=Foo,HardwareMediaKeyHandling"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    EXPECT_EQ(EngineFlags(QByteArray(c.user)).toStdString(), std::string(c.flags));
+  }
+}
+
 TEST(EngineSandboxRefuses, OnlyRootWithTheSandboxLeftOn) {
   struct Case {
     const char* name;
