@@ -299,6 +299,16 @@ TEST_F(MprisTest, StopClosesThePlayerWindowAndQuitClosesEveryWindow) {
   EXPECT_TRUE(WaitUntil([&] { return !shell->AnyWindowOpen(); }, kLimitMs));
 }
 
+TEST_F(MprisTest, RaiseBringsTheMainWindowBackFromTheTaskBar) {
+  BusClient client;
+  main->showMinimized();
+  ASSERT_TRUE(WaitUntil([&] { return main->isMinimized(); }, kLimitMs));
+  const QDBusMessage reply = client.Call(kRoot, QStringLiteral("Raise"));
+  EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return !main->isMinimized() && main->isVisible(); }, kLimitMs));
+  EXPECT_EQ(shell->Main(), main);
+}
+
 TEST_F(MprisTest, ASecondPlayerTakesANameOfItsOwnAndNoBusLeavesItOff) {
   // Another instance of the program: a connection of its own.
   {
