@@ -94,14 +94,16 @@ void MediaSession::AskPage() {
     return;
   }
   const QPointer<BrowserStrip> asked(strip);
-  strip->RunIsolated(kAskMedia, [this, asked](const QVariant& value) {
+  const QPointer<MediaSession> self(this);
+  strip->RunIsolated(kAskMedia, [self, asked](const QVariant& value) {
     // An answer from a page that has gone, or was replaced, says nothing.
-    if (asked.isNull() || asked.data() != Strip()) return;
+    if (self.isNull() || asked.isNull() || asked.data() != self->Strip()) return;
+    MediaSession* const me = self.data();
     const QJsonObject answer = QJsonDocument::fromJson(value.toString().toUtf8()).object();
-    media_.count = answer.value(QStringLiteral("count")).toInt();
-    media_.playing = answer.value(QStringLiteral("playing")).toBool();
-    media_.durationS = answer.value(QStringLiteral("duration")).toDouble();
-    Publish();
+    me->media_.count = answer.value(QStringLiteral("count")).toInt();
+    me->media_.playing = answer.value(QStringLiteral("playing")).toBool();
+    me->media_.durationS = answer.value(QStringLiteral("duration")).toDouble();
+    me->Publish();
   });
 }
 
@@ -142,9 +144,10 @@ void MediaSession::RunOnMedia(const QString& script) {
   BrowserStrip* strip = Strip();
   if (strip == nullptr) return;
   const QPointer<BrowserStrip> asked(strip);
-  strip->RunIsolated(script, [this, asked](const QVariant&) {
+  const QPointer<MediaSession> self(this);
+  strip->RunIsolated(script, [self, asked](const QVariant&) {
     // What the page does now is told as soon as it can be read.
-    if (!asked.isNull() && asked.data() == Strip()) AskPage();
+    if (!self.isNull() && !asked.isNull() && asked.data() == self->Strip()) self->AskPage();
   });
 }
 

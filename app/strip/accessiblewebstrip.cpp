@@ -99,7 +99,8 @@ AccessibleWebStrip::~AccessibleWebStrip() {
 }
 
 QAccessibleInterface* AccessibleWebStrip::PageDocument() const {
-  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(view_);
+  if (view_.isNull()) return nullptr;
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(view_.data());
   return view != nullptr && view->childCount() > 0 ? view->child(0) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <QPointer>
 
 class QWebEngineView;
 
@@ -30,7 +31,8 @@ class AccessibleWebStrip final : public QAccessibleWidget {
   // has one.
   [[nodiscard]] QAccessibleInterface* PageDocument() const;
 
-  QWebEngineView* view_;
+  // Its child widgets go before the strip's own interface does.
+  QPointer<QWebEngineView> view_;
   // The stand-in for the page's document, made for the document it stands
   // for (a new page brings a new one); 0 while there is none.
   mutable QAccessible::Id document_ = 0;

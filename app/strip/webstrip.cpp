@@ -145,6 +145,9 @@ WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFil
 }
 
 WebStrip::~WebStrip() {
+  // The page answers the scripts still under way as it goes; nobody who
+  // asked through this strip hears of it any more.
+  gone_ = true;
   // The page goes with its strip, and with it whatever it played; the
   // profile stays for the next strip.
   shared_->Remove(filter_);
@@ -183,7 +186,7 @@ void WebStrip::RunIsolated(const QString& script, std::function<void(const QVari
   const QPointer<WebStrip> self(this);
   page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                        [self, done = std::move(done)](const QVariant& value) {
-                         if (self && done) done(value);
+                         if (self && !self->gone_ && done) done(value);
                        });
 }
 

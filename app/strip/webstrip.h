@@ -52,6 +52,7 @@ class WebStrip final : public BrowserStrip {
   QUrl address_;
   int loadsStarted_ = 0;
   int loadsFinished_ = 0;
+  bool gone_ = false;
 };
 
 // The module's side of the strips: one off-the-record profile for every strip

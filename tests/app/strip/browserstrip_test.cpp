@@ -288,6 +288,42 @@ TEST_F(StripTest, PageAlertCanBeDismissedAndThePageGoesOn) {
       << dismisser.Seen().text.toStdString();
 }
 
+// What the media keys' scripts rely on: they see the page's document but not
+// its scripts, which cannot see theirs either; and nobody hears from a strip
+// that has gone, even though its page answers every script as it goes.
+TEST_F(StripTest, IsolatedScriptsShareTheDocumentButNotThePagesScripts) {
+  server_.Serve("/page",
+                Page("<audio id=clip></audio><script>var secret = 7; "
+                     "setInterval(() => { if (window.mine) fetch('/seen'); }, 50);</script>"),
+                "text/html");
+  ASSERT_TRUE(server_.Start());
+  ShowHost();
+  strip_->SetAddress(ToUrl(server_.Url("/page")));
+  ASSERT_TRUE(WaitForLoads(1));
+
+  QVariant answer;
+  bool answered = false;
+  strip_->RunIsolated(QStringLiteral("window.mine = 1; JSON.stringify({media: "
+                                     "document.querySelectorAll('audio').length, "
+                                     "secret: typeof secret})"),
+                      [&](const QVariant& value) {
+                        answer = value;
+                        answered = true;
+                      });
+  ASSERT_TRUE(testing::WaitUntil([&] { return answered; }, kLoadTimeoutMs));
+  EXPECT_EQ(answer.toString(), QStringLiteral(R"({"media":1,"secret":"undefined"})"));
+
+  // The page's own timer looked for the isolated world's variable all along.
+  bool lateAnswer = false;
+  strip_->RunIsolated(QStringLiteral("new Promise(() => {})"),
+                      [&](const QVariant&) { lateAnswer = true; });
+  strip_->RunIsolated(QStringLiteral("1"), [&](const QVariant&) { lateAnswer = true; });
+  delete strip_.data();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(lateAnswer);
+  EXPECT_EQ(server_.Count("/seen"), 0);
+}
+
 struct AutoplayCase {
   const char* name;
   double amplitude;
