@@ -1,5 +1,6 @@
 #include "app/strip/confinedpage.h"
 
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineFileSystemAccessRequest>
@@ -58,7 +59,9 @@ void SharedRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
 }
 
 ConfinedPage::ConfinedPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {
+    : QWebEnginePage(profile, parent),
+      consoleWanted_(qEnvironmentVariableIsSet("QINGYOU_PAGE_CONSOLE")) {
+  QObject::connect(this, &QWebEnginePage::urlChanged, this, &ConfinedPage::KeepToTheSite);
   QObject::connect(this, &QWebEnginePage::featurePermissionRequested, this,
                    [this](const QUrl& origin, Feature feature) {
                      setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -81,7 +84,38 @@ ConfinedPage::ConfinedPage(QWebEngineProfile* profile, QObject* parent)
 
 bool ConfinedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
   // Refusing leaves the page that is shown, and its song, as they are.
-  return isMainFrame ? site_.Holds(url) : IsFrameUrl(site_, url);
+  if (!isMainFrame) return IsFrameUrl(site_, url);
+  if (!site_.Holds(url)) return false;
+  lastHeld_ = url;
+  return true;
+}
+
+void ConfinedPage::KeepToTheSite(const QUrl& shown) {
+  if (lastHeld_.isEmpty() || shown.isEmpty() || site_.Holds(shown)) return;
+  // The engine's own page for a load that failed is not the page's doing.
+  if (shown.scheme() == QStringLiteral("chrome-error")) return;
+  // A page that keeps leaving is taken back, but not faster than its site
+  // can be asked politely.
+  if (!takenBack_.hasExpired()) return;
+  takenBack_.setRemainingTime(kTakeBackIntervalMs);
+  // Not from inside the engine's own notification.
+  QTimer::singleShot(0, this, [this] {
+    if (!site_.Holds(url())) load(lastHeld_);
+  });
+}
+
+void ConfinedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel /*level*/,
+                                            const QString& message, int lineNumber,
+                                            const QString& sourceId) {
+  // A page can write as fast as it likes, and the program's output ends up
+  // in the session's log, on the user's disk.
+  if (!consoleWanted_) return;
+  if (consoleSecond_.hasExpired()) {
+    consoleSecond_.setRemainingTime(1000);
+    consoleLines_ = 0;
+  }
+  if (++consoleLines_ > kConsoleLinesPerSecond) return;
+  qInfo("page console: %s (%s:%d)", qUtf8Printable(message), qUtf8Printable(sourceId), lineNumber);
 }
 
 QWebEnginePage* ConfinedPage::createWindow(WebWindowType) {

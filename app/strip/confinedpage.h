@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -50,10 +52,18 @@ class SharedRequestFilter final : public QWebEngineUrlRequestInterceptor {
 // the page stays; no window is ever made; every permission, full-screen,
 // file-system, protocol-handler, quota and client-certificate request is
 // refused at once, so the page sees the denial instead of a request left
-// waiting; certificate errors refuse the load; the page gets no files.
+// waiting; certificate errors refuse the load; the page gets no files. A
+// page that leaves its site by a way the engine does not ask about
+// (location = 'about:blank') is taken back to the address last loaded on
+// it, at most once every kTakeBackIntervalMs. The page's console is not the program's output: its
+// messages are dropped, unless QINGYOU_PAGE_CONSOLE is set, and then at most kConsoleLinesPerSecond
+// a second go to the log.
 class ConfinedPage final : public QWebEnginePage {
  public:
   ConfinedPage(QWebEngineProfile* profile, QObject* parent);
+  static constexpr int kConsoleLinesPerSecond = 20;
+  static constexpr int kTakeBackIntervalMs = 1000;
+
   // The site for every navigation from now on.
   void SetSite(const StripSite& site) { site_ = site; }
 
@@ -62,9 +72,19 @@ class ConfinedPage final : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                           const QStringList& acceptedMimeTypes) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int lineNumber, const QString& sourceId) override;
 
  private:
+  void KeepToTheSite(const QUrl& shown);
+
   StripSite site_;
+  // The last main-frame address the site held; empty before the first.
+  QUrl lastHeld_;
+  bool consoleWanted_;
+  QDeadlineTimer takenBack_ = QDeadlineTimer(0);
+  QDeadlineTimer consoleSecond_ = QDeadlineTimer(0);
+  int consoleLines_ = 0;
 };
 
 }  // namespace qingyou

@@ -206,6 +206,49 @@ TEST(ConfinementLayer, EachLetsThePageMoveWithinItsSite) {
   }
 }
 
+// What the page's console says stays out of the program's output: a page
+// flooding it writes nothing there.
+TEST(ConfinedPageTest, ThePagesConsoleIsNotTheProgramsOutput) {
+  static int flooded = 0;
+  flooded = 0;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.contains(QStringLiteral("flood-line"))) ++flooded;
+      });
+  LoopbackServer site;
+  site.Serve(
+      "/player",
+      testing::Page("<script>for (let i = 0; i < 2000; ++i) console.error('flood-line ' + i);"
+                    "document.title = 'flooded';</script>"),
+      "text/html");
+  ASSERT_TRUE(site.Start());
+  const QUrl player(QString::fromStdString(site.Url("/player")));
+  Confinement confinement(Layer::Hook, StripSite(player));
+  confinement.Page().load(player);
+  // The title comes over the same channel as the console, after it.
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return confinement.Page().title() == QStringLiteral("flooded"); }, kStartTimeoutMs));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(flooded, 0);
+}
+
+// A way out the engine does not ask about still leads back to the site.
+TEST(ConfinedPageTest, APageThatGoesToABlankPageIsTakenBackToItsAddress) {
+  LoopbackServer site;
+  site.Serve("/player",
+             testing::Page("<script>if (!sessionStorage.left) { sessionStorage.left = 1;"
+                           "setTimeout(() => location = 'about:blank', 100); }</script>"),
+             "text/html");
+  ASSERT_TRUE(site.Start());
+  const QUrl player(QString::fromStdString(site.Url("/player")));
+  Confinement confinement(Layer::Hook, StripSite(player));
+  confinement.Page().load(player);
+  EXPECT_TRUE(testing::WaitUntil([&] { return site.Count("/player") >= 2; }, kStartTimeoutMs));
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return confinement.Page().url() == player && confinement.LoadsFinished() >= 2; },
+      kStartTimeoutMs));
+}
+
 }  // namespace
 }  // namespace qingyou
 
