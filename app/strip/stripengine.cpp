@@ -49,6 +49,14 @@ void GiveEngineItsSwitches() {
   qputenv(kName, EngineFlags(qgetenv(kName)));
 }
 
+// The engine's drawing would keep compiled shaders in the user's cache
+// directory; the program keeps nothing between runs. The user's own setting
+// stands.
+void KeepShadersInMemory() {
+  static constexpr char kName[] = "QT_DISABLE_SHADER_DISK_CACHE";
+  if (!qEnvironmentVariableIsSet(kName)) qputenv(kName, QByteArrayLiteral("1"));
+}
+
 // On Linux the engine gives assistive technology the page's own tree only
 // when asked; with it a screen reader reads what the player page shows. The
 // user's own setting stands.
@@ -149,6 +157,7 @@ const WebStripModule* StripEngine::Module() {
   if (!moduleAsked_) {
     moduleAsked_ = true;
     GiveEngineItsSwitches();
+    KeepShadersInMemory();
     OfferThePagesAccessibility();
   }
   return module_.Get();

@@ -4,7 +4,8 @@ bus (AT-SPI) from another process: it finds the keyword box by its label,
 types a keyword and presses 搜索, finds the list by its name, presses a line's
 play action and hears the song on the null sink. Every frame reported as
 showing must be a window mapped on the X display, only one object may report
-the focus, and the player page's text must be readable.
+the focus, and the player page's text must be readable. The program keeps
+nothing in its home directory.
 
 Run on a virtual display with a session bus and a null sink (headless.sh):
   screenreader_test.py --program PROGRAM --site SITE [--dump]
@@ -199,7 +200,11 @@ def main():
                    check=True, stdout=subprocess.DEVNULL)
 
     site, origin = start_site(args.site)
-    program = subprocess.Popen([args.program, origin])
+    # A home of its own, to see that the program keeps nothing there.
+    home = tempfile.TemporaryDirectory(prefix="screenreader-home-")
+    program = subprocess.Popen([args.program, origin], env=dict(
+        {k: v for k, v in os.environ.items() if not k.startswith("XDG_") or k == "XDG_RUNTIME_DIR"},
+        HOME=home.name))
     recording = None
     try:
         desktop = Atspi.get_desktop(0)
@@ -280,7 +285,6 @@ def main():
             for frame in children(app):
                 print(f"frame '{frame.get_name()}' ({frame.get_description()}):")
                 dump(frame)
-        print("screenreader: PASS")
     finally:
         if recording is not None:
             recording.stop()
@@ -288,6 +292,14 @@ def main():
         program.wait()
         site.terminate()
         site.wait()
+    # The sound library's cookie is the sound server's, there on any desktop.
+    kept = [os.path.relpath(os.path.join(d, f), home.name)
+            for d, _, files in os.walk(home.name) for f in files]
+    kept = [k for k in kept if k != os.path.join(".config", "pulse", "cookie")]
+    if kept:
+        fail(f"the program left files in its home: {kept}")
+    home.cleanup()
+    print("screenreader: PASS")
 
 
 if __name__ == "__main__":
