@@ -25,6 +25,9 @@ bool StripRequestFilter::Allows(QWebEngineUrlRequestInfo::ResourceType type, con
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
     case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
       return IsFrameUrl(site_, url);
+    // A service worker outlives the page that started it and runs on with no
+    // strip; a player page needs none.
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
     // Plugins are off; whatever still asks as one is refused.
     case QWebEngineUrlRequestInfo::ResourceTypeObject:
     case QWebEngineUrlRequestInfo::ResourceTypePluginResource:

@@ -13,8 +13,9 @@
 namespace qingyou {
 
 // Sees every request of one strip's page, redirects included, before it is
-// sent: frames (the page itself among them) only from the strip's site,
-// anything else only over the schemes of IsSubresourceUrl.
+// sent: frames (the page itself among them) only from the strip's site, no
+// service worker at all, anything else only over the schemes of
+// IsSubresourceUrl.
 class StripRequestFilter final : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;

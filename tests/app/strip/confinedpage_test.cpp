@@ -232,6 +232,39 @@ TEST(ConfinedPageTest, ThePagesConsoleIsNotTheProgramsOutput) {
   EXPECT_EQ(flooded, 0);
 }
 
+// A service worker would outlive its player page; the filter never lets one
+// start, not even from the page's own site.
+TEST(StripRequestFilterTest, APageCannotStartAServiceWorker) {
+  LoopbackServer site;
+  site.Serve("/player",
+             testing::Page("<script>navigator.serviceWorker.register('/sw.js').then("
+                           "() => fetch('/registered'), () => fetch('/refused'));</script>"),
+             "text/html");
+  site.Serve("/sw.js", "self.addEventListener('fetch', () => {});", "text/javascript");
+  for (const char* path : {"/registered", "/refused"}) site.Serve(path, "", "text/plain");
+  ASSERT_TRUE(site.Start());
+  const QUrl player(QString::fromStdString(site.Url("/player")));
+  // The filters as a strip has them: its own on its page, and the profile's,
+  // which sees what no page claims (a worker's script among them).
+  QWebEngineProfile profile;
+  SharedRequestFilter shared;
+  StripRequestFilter filter;
+  filter.SetSite(StripSite(player));
+  shared.Add(&filter);
+  profile.setUrlRequestInterceptor(&shared);
+  {
+    QWebEnginePage page(&profile);
+    page.setUrlRequestInterceptor(&filter);
+    page.load(player);
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return site.Count("/refused") + site.Count("/registered") > 0; }, kStartTimeoutMs));
+  }
+  shared.Remove(&filter);
+  EXPECT_EQ(site.Count("/refused"), 1);
+  EXPECT_EQ(site.Count("/registered"), 0);
+  EXPECT_EQ(site.Count("/sw.js"), 0);
+}
+
 // A way out the engine does not ask about still leads back to the site.
 TEST(ConfinedPageTest, APageThatGoesToABlankPageIsTakenBackToItsAddress) {
   LoopbackServer site;
