@@ -5,17 +5,17 @@ namespace qingyou {
 const CurlFunctions* LoadCurl() {
   // The process's one client module: searches from any thread share it.
   static PrivateModule<CurlFunctions> module([] {
-    PrivateModuleSpec spec;
-    spec.what = "HTTP client (searches fetch nothing)";
-    spec.fromBindir = QINGYOU_CURL_MODULE_FROM_BINDIR;
-    spec.fileName = QINGYOU_CURL_MODULE_NAME;
+    PrivateModuleInfo info;
+    info.what = "HTTP client (searches fetch nothing)";
+    info.fromBindir = QINGYOU_CURL_MODULE_FROM_BINDIR;
+    info.fileName = QINGYOU_CURL_MODULE_NAME;
 #ifdef QINGYOU_CURL_MODULE_BUILD_PATH
-    spec.buildPath = QINGYOU_CURL_MODULE_BUILD_PATH;
+    info.buildPath = QINGYOU_CURL_MODULE_BUILD_PATH;
 #endif
-    spec.entrySymbol = kCurlFunctionsSymbol;
-    spec.size = sizeof(CurlFunctions);
-    spec.version = CurlFunctions::kVersion;
-    return spec;
+    info.entrySymbol = kCurlFunctionsSymbol;
+    info.size = sizeof(CurlFunctions);
+    info.version = CurlFunctions::kVersion;
+    return info;
   }());
   return module.Get();
 }

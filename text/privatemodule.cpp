@@ -24,13 +24,13 @@ using Entry = const ModuleTableHead* (*)();
 
 }  // namespace
 
-const ModuleTableHead* OpenPrivateModule(const PrivateModuleSpec& spec) {
+const ModuleTableHead* OpenPrivateModule(const PrivateModuleInfo& info) {
   std::vector<std::string> candidates;
   const std::string directory = ProgramDirectory();
   if (!directory.empty()) {
-    candidates.push_back(directory + "/" + spec.fromBindir + "/" + spec.fileName);
+    candidates.push_back(directory + "/" + info.fromBindir + "/" + info.fileName);
   }
-  if (spec.buildPath != nullptr) candidates.emplace_back(spec.buildPath);
+  if (info.buildPath != nullptr) candidates.emplace_back(info.buildPath);
 
   std::string reasons;
   for (const std::string& path : candidates) {
@@ -44,16 +44,16 @@ const ModuleTableHead* OpenPrivateModule(const PrivateModuleSpec& spec) {
       reasons += "\n  " + (error != nullptr ? std::string(error) : path);
       continue;
     }
-    const auto entry = reinterpret_cast<Entry>(dlsym(module, spec.entrySymbol));
+    const auto entry = reinterpret_cast<Entry>(dlsym(module, info.entrySymbol));
     const ModuleTableHead* table = entry != nullptr ? entry() : nullptr;
-    if (table != nullptr && table->size == spec.size && table->version == spec.version) {
+    if (table != nullptr && table->size == info.size && table->version == info.version) {
       return table;
     }
     // Another build's module: its code stays mapped (it may have started
     // threads as it loaded), but none of it is called.
     reasons += "\n  " + path + ": not a module of this build";
   }
-  std::fprintf(stderr, "qingyou: cannot load the %s module:%s\n", spec.what, reasons.c_str());
+  std::fprintf(stderr, "qingyou: cannot load the %s module:%s\n", info.what, reasons.c_str());
   return nullptr;
 }
 

@@ -17,7 +17,7 @@ struct ModuleTableHead {
 // never pays for it. It exports `entrySymbol`, an extern "C" function taking
 // nothing and returning its table, which starts with a ModuleTableHead and
 // lives as long as the process.
-struct PrivateModuleSpec {
+struct PrivateModuleInfo {
   const char* what = "";        // for messages: "HTTP client", "browser strip"
   const char* fromBindir = "";  // its directory, relative to the program's
   const char* fileName = "";
@@ -27,32 +27,32 @@ struct PrivateModuleSpec {
   std::uint32_t version = 0;
 };
 
-// Opens `spec`'s module: first next to the running program (its directory,
+// Opens `info`'s module: first next to the running program (its directory,
 // then fromBindir, then fileName), then at buildPath; the first one whose
-// table has spec's size and version is taken. Never closed: its code may
+// table has info's size and version is taken. Never closed: its code may
 // run until the process ends. Null when none is found, loads, exports the
 // entry or matches; the reasons go to standard error. Not remembered: see
 // PrivateModule.
-[[nodiscard]] const ModuleTableHead* OpenPrivateModule(const PrivateModuleSpec& spec);
+[[nodiscard]] const ModuleTableHead* OpenPrivateModule(const PrivateModuleInfo& info);
 
-// A private module opened once for the life of its owner: the first Table()
+// A private module opened once for the life of its owner: the first Get()
 // opens it, from whichever thread; every later one gives the same table, or
 // null again without trying again.
 template <class Table>
 class PrivateModule {
  public:
-  explicit PrivateModule(PrivateModuleSpec spec) : spec_(spec) {}
+  explicit PrivateModule(PrivateModuleInfo info) : info_(info) {}
   PrivateModule(const PrivateModule&) = delete;
   PrivateModule& operator=(const PrivateModule&) = delete;
 
   [[nodiscard]] const Table* Get() {
     std::call_once(once_,
-                   [this] { table_ = reinterpret_cast<const Table*>(OpenPrivateModule(spec_)); });
+                   [this] { table_ = reinterpret_cast<const Table*>(OpenPrivateModule(info_)); });
     return table_;
   }
 
  private:
-  PrivateModuleSpec spec_;
+  PrivateModuleInfo info_;
   std::once_flag once_;
   const Table* table_ = nullptr;
 };

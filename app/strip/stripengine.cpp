@@ -28,18 +28,18 @@ namespace {
 // two out as an installed tree does, so one rule serves both and neither
 // needs LD_LIBRARY_PATH. Tests and tools, built elsewhere in the build tree,
 // link an engine that also knows where the module was built.
-PrivateModuleSpec ModuleSpec() {
-  PrivateModuleSpec spec;
-  spec.what = "browser strip";
-  spec.fromBindir = QINGYOU_STRIP_MODULE_FROM_BINDIR;
-  spec.fileName = QINGYOU_STRIP_MODULE_NAME;
+PrivateModuleInfo StripModuleInfo() {
+  PrivateModuleInfo info;
+  info.what = "browser strip";
+  info.fromBindir = QINGYOU_STRIP_MODULE_FROM_BINDIR;
+  info.fileName = QINGYOU_STRIP_MODULE_NAME;
 #ifdef QINGYOU_STRIP_MODULE_BUILD_PATH
-  spec.buildPath = QINGYOU_STRIP_MODULE_BUILD_PATH;
+  info.buildPath = QINGYOU_STRIP_MODULE_BUILD_PATH;
 #endif
-  spec.entrySymbol = kWebStripModuleSymbol;
-  spec.size = sizeof(WebStripModule);
-  spec.version = WebStripModule::kVersion;
-  return spec;
+  info.entrySymbol = kWebStripModuleSymbol;
+  info.size = sizeof(WebStripModule);
+  info.version = WebStripModule::kVersion;
+  return info;
 }
 
 // The engine reads its switches from the environment as it starts, which is
@@ -111,7 +111,7 @@ QByteArray EngineFlags(const QByteArray& userFlags) {
   return flags;
 }
 
-StripEngine::StripEngine() : module_(ModuleSpec()) {}
+StripEngine::StripEngine() : module_(StripModuleInfo()) {}
 
 StripEngine::~StripEngine() {
   // The engine must not outlive the application with a page still open.

@@ -14,43 +14,43 @@ using testing::SampleTable;
 // The sample modules are built into modules/ beside this test, as the
 // program's are beside it; QINGYOU_SAMPLE_BUILD_PATH is the one built
 // elsewhere.
-PrivateModuleSpec Spec(const char* fileName, const char* buildPath = nullptr) {
-  PrivateModuleSpec spec;
-  spec.what = "sample";
-  spec.fromBindir = "modules";
-  spec.fileName = fileName;
-  spec.buildPath = buildPath;
-  spec.entrySymbol = "QingyouSampleTable";
-  spec.size = sizeof(SampleTable);
-  spec.version = testing::kSampleVersion;
-  return spec;
+PrivateModuleInfo Info(const char* fileName, const char* buildPath = nullptr) {
+  PrivateModuleInfo info;
+  info.what = "sample";
+  info.fromBindir = "modules";
+  info.fileName = fileName;
+  info.buildPath = buildPath;
+  info.entrySymbol = "QingyouSampleTable";
+  info.size = sizeof(SampleTable);
+  info.version = testing::kSampleVersion;
+  return info;
 }
 
-const SampleTable* Open(const PrivateModuleSpec& spec) {
-  return reinterpret_cast<const SampleTable*>(OpenPrivateModule(spec));
+const SampleTable* Open(const PrivateModuleInfo& info) {
+  return reinterpret_cast<const SampleTable*>(OpenPrivateModule(info));
 }
 
 TEST(OpenPrivateModule, TakesOnlyAModuleOfThisBuildNextToTheProgramOrAtTheBuildPath) {
   struct Case {
     const char* name;
-    PrivateModuleSpec spec;
+    PrivateModuleInfo info;
     bool opens;
   };
   const Case cases[] = {
-      {"this build, next to the program", Spec("libsample_good.so"), true},
-      {"this build, only at the build path", Spec("libnowhere.so", QINGYOU_SAMPLE_BUILD_PATH),
+      {"this build, next to the program", Info("libsample_good.so"), true},
+      {"this build, only at the build path", Info("libnowhere.so", QINGYOU_SAMPLE_BUILD_PATH),
        true},
-      {"another layout version", Spec("libsample_version.so"), false},
-      {"a larger table", Spec("libsample_size.so"), false},
-      {"no entry", Spec("libsample_noentry.so"), false},
-      {"not there", Spec("libnowhere.so"), false},
+      {"another layout version", Info("libsample_version.so"), false},
+      {"a larger table", Info("libsample_size.so"), false},
+      {"no entry", Info("libsample_noentry.so"), false},
+      {"not there", Info("libnowhere.so"), false},
       {"another build next to the program, this one at the build path",
-       Spec("libsample_version.so", QINGYOU_SAMPLE_BUILD_PATH), true},
+       Info("libsample_version.so", QINGYOU_SAMPLE_BUILD_PATH), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStderr();
-    const SampleTable* table = Open(c.spec);
+    const SampleTable* table = Open(c.info);
     const std::string said = ::testing::internal::GetCapturedStderr();
     if (c.opens) {
       ASSERT_NE(table, nullptr) << said;
@@ -64,12 +64,12 @@ TEST(OpenPrivateModule, TakesOnlyAModuleOfThisBuildNextToTheProgramOrAtTheBuildP
 }
 
 TEST(PrivateModule, OpensOnceAndNeverTriesAgainAfterFailing) {
-  PrivateModule<SampleTable> good(Spec("libsample_good.so"));
+  PrivateModule<SampleTable> good(Info("libsample_good.so"));
   const SampleTable* first = good.Get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(good.Get(), first);
 
-  PrivateModule<SampleTable> missing(Spec("libnowhere.so"));
+  PrivateModule<SampleTable> missing(Info("libnowhere.so"));
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(missing.Get(), nullptr);
   EXPECT_EQ(missing.Get(), nullptr);
