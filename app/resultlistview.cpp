@@ -1,7 +1,6 @@
 #include "app/resultlistview.h"
 
 #include <QAccessible>
-
 #include <QMouseEvent>
 #include <QRegularExpression>
 

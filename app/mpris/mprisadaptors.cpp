@@ -27,15 +27,11 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
     : QDBusAbstractAdaptor(service), service_(service) {}
 
 QString MprisPlayerAdaptor::PlaybackStatus() const {
-  return MprisService::PlayerProperties(service_->Shown())
-      .value(QStringLiteral("PlaybackStatus"))
-      .toString();
+  return MprisService::PlaybackStatus(service_->Shown().status);
 }
 
 QVariantMap MprisPlayerAdaptor::Metadata() const {
-  return MprisService::PlayerProperties(service_->Shown())
-      .value(QStringLiteral("Metadata"))
-      .toMap();
+  return MprisService::Metadata(service_->Shown());
 }
 
 bool MprisPlayerAdaptor::CanGoNext() const {

@@ -1,7 +1,6 @@
 #include "app/mpris/mprisservice.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
@@ -13,7 +12,9 @@ namespace {
 constexpr char kServiceName[] = "org.mpris.MediaPlayer2.qingyou";
 constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 
-QString StatusName(NowPlaying::Status status) {
+}  // namespace
+
+QString MprisService::PlaybackStatus(NowPlaying::Status status) {
   switch (status) {
     case NowPlaying::Status::Playing:
       return QStringLiteral("Playing");
@@ -25,7 +26,7 @@ QString StatusName(NowPlaying::Status status) {
   return QStringLiteral("Stopped");
 }
 
-QVariantMap MetadataOf(const NowPlaying& now) {
+QVariantMap MprisService::Metadata(const NowPlaying& now) {
   QVariantMap metadata;
   if (now.songId < 0) {
     metadata.insert(QStringLiteral("mpris:trackid"),
@@ -40,8 +41,6 @@ QVariantMap MetadataOf(const NowPlaying& now) {
   if (now.lengthUs > 0) metadata.insert(QStringLiteral("mpris:length"), now.lengthUs);
   return metadata;
 }
-
-}  // namespace
 
 MprisService::MprisService(MediaControls& controls, Names names, QDBusConnection connection)
     : controls_(controls), names_(std::move(names)), connection_(std::move(connection)) {
@@ -74,8 +73,8 @@ MprisService::~MprisService() {
 
 QVariantMap MprisService::PlayerProperties(const NowPlaying& now) {
   return {
-      {QStringLiteral("PlaybackStatus"), StatusName(now.status)},
-      {QStringLiteral("Metadata"), MetadataOf(now)},
+      {QStringLiteral("PlaybackStatus"), PlaybackStatus(now.status)},
+      {QStringLiteral("Metadata"), Metadata(now)},
       {QStringLiteral("CanGoNext"), now.canGoNext},
       {QStringLiteral("CanGoPrevious"), now.canGoPrevious},
       {QStringLiteral("CanPlay"), now.canPlay},

@@ -45,8 +45,11 @@ class MprisService final : public QObject {
   [[nodiscard]] MediaControls& Controls() const { return controls_; }
   [[nodiscard]] const Names& Named() const { return names_; }
 
-  // The player interface's properties as MPRIS names them.
+  // The player interface's properties as MPRIS names them: those that change
+  // with `now`, PlaybackStatus and Metadata among them.
   [[nodiscard]] static QVariantMap PlayerProperties(const NowPlaying& now);
+  [[nodiscard]] static QString PlaybackStatus(NowPlaying::Status status);
+  [[nodiscard]] static QVariantMap Metadata(const NowPlaying& now);
 
  private:
   MediaControls& controls_;

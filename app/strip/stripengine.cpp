@@ -42,27 +42,22 @@ PrivateModuleInfo StripModuleInfo() {
   return info;
 }
 
-// The engine reads its switches from the environment as it starts, which is
-// with the first strip.
-void GiveEngineItsSwitches() {
-  static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-  qputenv(kName, EngineFlags(qgetenv(kName)));
-}
-
-// The engine's drawing would keep compiled shaders in the user's cache
-// directory; the program keeps nothing between runs. The user's own setting
-// stands.
-void KeepShadersInMemory() {
-  static constexpr char kName[] = "QT_DISABLE_SHADER_DISK_CACHE";
-  if (!qEnvironmentVariableIsSet(kName)) qputenv(kName, QByteArrayLiteral("1"));
-}
-
-// On Linux the engine gives assistive technology the page's own tree only
-// when asked; with it a screen reader reads what the player page shows. The
-// user's own setting stands.
-void OfferThePagesAccessibility() {
-  static constexpr char kName[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
-  if (!qEnvironmentVariableIsSet(kName)) qputenv(kName, QByteArrayLiteral("1"));
+// The engine reads its environment as it starts, which is with the first
+// strip. Settings the user made stand.
+void PrepareEngineEnvironment() {
+  static constexpr char kFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+  qputenv(kFlags, EngineFlags(qgetenv(kFlags)));
+  for (const char* name : {
+           // The engine's drawing would keep compiled shaders in the user's
+           // cache directory; the program keeps nothing between runs.
+           "QT_DISABLE_SHADER_DISK_CACHE",
+           // On Linux the engine gives assistive technology the page's own
+           // tree only when asked; with it a screen reader reads what the
+           // player page shows.
+           "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY",
+       }) {
+    if (!qEnvironmentVariableIsSet(name)) qputenv(name, QByteArrayLiteral("1"));
+  }
 }
 
 // EngineSandboxRefuses for this process, as the engine would see it.
@@ -156,9 +151,7 @@ bool StripEngine::EnsureSharedContext() {
 const WebStripModule* StripEngine::Module() {
   if (!moduleAsked_) {
     moduleAsked_ = true;
-    GiveEngineItsSwitches();
-    KeepShadersInMemory();
-    OfferThePagesAccessibility();
+    PrepareEngineEnvironment();
   }
   return module_.Get();
 }

@@ -63,10 +63,7 @@ class AccessibilityTest : public ShellTest {
   MainWindow* OpenMainWithLines(int count) {
     MainWindow* main = OpenMain();
     if (main == nullptr) return nullptr;
-    for (int i = 0; i < count; ++i) {
-      const Text number = IntToText(i + 1);
-      main->List()->AddItem(TextConcat(number, "     title", number), 100 + i);
-    }
+    if (!testing::AddNumberedLines(*main->List(), count)) return nullptr;
     return main;
   }
 

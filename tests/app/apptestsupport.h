@@ -16,8 +16,10 @@
 #include "app/strip/browserstrip.h"
 #include "app/stripfactory.h"
 #include "playback/displaymode.h"
+#include "search/resultlist.h"
 #include "tests/support/modalbox.h"
 #include "text/text.h"
+#include "text/textops.h"
 
 namespace qingyou::testing {
 
@@ -52,6 +54,16 @@ inline StripFactory FakeStripFactory() {
 
 inline StripFactory FailingStripFactory() {
   return [](QWidget* /*parent*/) -> BrowserStrip* { return nullptr; };
+}
+
+// Adds lines "1     title1", "2     title2", ... with values 100, 101, ...
+// to an empty `list`; whether each line got its index (0, 1, ...).
+inline bool AddNumberedLines(ResultList& list, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Text number = IntToText(i + 1);
+    if (list.AddItem(TextConcat(number, "     title", number), 100 + i) != i) return false;
+  }
+  return true;
 }
 
 // Runs the deleteLater() of closed windows now.

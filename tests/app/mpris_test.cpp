@@ -118,10 +118,7 @@ class MprisTest : public ShellTest {
     shell = std::make_unique<Shell>(options);
     main = OpenMain();
     ASSERT_NE(main, nullptr);
-    for (int i = 0; i < 3; ++i) {
-      const Text number = IntToText(i + 1);
-      main->List()->AddItem(TextConcat(number, "     title", number), 100 + i);
-    }
+    ASSERT_TRUE(testing::AddNumberedLines(*main->List(), 3));
     session = std::make_unique<MediaSession>(*shell, [this](const NowPlaying& now) {
       if (service) service->Show(now);
     });

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <vector>
 
+#include "tests/app/apptestsupport.h"
 #include "text/codepage.h"
 #include "text/textops.h"
 
@@ -21,12 +22,7 @@ class ResultListViewTest : public ::testing::Test {
   }
 
   // Lines "1     title1" ... with values 100, 101, ...
-  void Fill(int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_EQ(list.AddItem(TextConcat(IntToText(i + 1), "     title", IntToText(i + 1)), 100 + i),
-                i);
-    }
-  }
+  void Fill(int count) { ASSERT_TRUE(testing::AddNumberedLines(list, count)); }
 
   ResultListView list;
 };

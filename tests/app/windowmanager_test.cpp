@@ -318,6 +318,13 @@ bool PointerTo(QPoint global) {
       {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
 }
 
+// The left button pressed at `global` and held, once the program has seen
+// the press; false when it did not.
+bool PressAt(QPoint global, const PointerWatch& pointer) {
+  return PointerTo(global) && Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+         PollUntil([&] { return pointer.Pressed(); }, kWaitMs);
+}
+
 // A floating player open on the screen and framed by openbox.
 QWidget* OpenFloatingPlayer(Shell& shell) {
   QWidget* window = OpenShown(shell, WindowId::FloatingPlayer);
@@ -382,9 +389,7 @@ TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWh
   PointerWatch pointer(window);
   const QPoint start = window->pos();
   const QPoint over = window->mapToGlobal(QPoint(100, 20));
-  ASSERT_TRUE(PointerTo(over));
-  ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, kWaitMs));
+  ASSERT_TRUE(PressAt(over, pointer));
   ASSERT_LT(5, QApplication::startDragDistance());
   ASSERT_TRUE(PointerTo(over + QPoint(3, 2)));
   const bool seen = PollUntil([&] { return pointer.Dragged(); }, 5000);
@@ -402,9 +407,7 @@ TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
   PointerWatch pointer(window);
   const QPoint start = window->pos();
   const QPoint grabbed = window->mapToGlobal(QPoint(100, 20));
-  ASSERT_TRUE(PointerTo(grabbed));
-  ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Pressed(); }, kWaitMs));
+  ASSERT_TRUE(PressAt(grabbed, pointer));
   // Just past the drag distance, seen by the program; from there on the move
   // belongs to the window manager.
   const QPoint first(QApplication::startDragDistance() + 2, 0);
