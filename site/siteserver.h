@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include <httplib.h>
-
 #include "site/catalogue.h"
+#include "site/requestloop.h"
+#include "site/uniquefd.h"
 
 namespace qingyou::site {
 
@@ -26,6 +26,12 @@ namespace qingyou::site {
 //   GET /                                      front page
 // Handlers run on the server's worker threads; the catalogue is read-only
 // once the server is built, so they share it without a lock.
+//
+// Connections are served by a RequestLoop with its default LoopLimits: heads
+// within a few seconds and 16 KiB, no request bodies (413), a Range naming
+// more than one range answered with the whole resource once, pipelined
+// requests answered in order, and a listening queue deep enough for a burst
+// of connections before any is accepted.
 class SiteServer {
  public:
   // Throws std::invalid_argument when `host` is not a loopback host.
@@ -34,12 +40,15 @@ class SiteServer {
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;
 
-  // Binds and listens on the host at `port`; 0 picks a free port. Returns the
-  // port in use, or -1 when the address cannot be bound.
+  // Binds and listens on the host at `port` (the first of the host's
+  // addresses that binds); 0 picks a free port. Returns the port in use, or
+  // -1 when the address cannot be bound, including a port another socket
+  // listens on. Call once.
   [[nodiscard]] int Bind(int port);
 
   // Accepts requests until Stop(); call after a successful Bind. Returns false
-  // when serving failed. Returns at once if Stop() came first.
+  // when serving failed or nothing was bound. Returns at once if Stop() came
+  // first. Closes the listening socket as it returns.
   bool Run();
 
   // Makes Run() return; safe from any thread, before, during or after Run().
@@ -52,13 +61,17 @@ class SiteServer {
   [[nodiscard]] std::string Authority() const;
 
  private:
+  class Router;
+
   void Route();
   std::shared_ptr<const std::string> ClipOf(const Song& song);
 
   std::vector<Song> songs_;
   std::string host_;
   int port_ = -1;
-  httplib::Server server_;
+  std::unique_ptr<Router> router_;
+  RequestLoop loop_;
+  UniqueFd listening_;
 
   std::mutex stateMutex_;
   std::condition_variable stateChanged_;
