@@ -2,7 +2,9 @@
 // built for the bundled site. It makes sure the site serves the program's
 // address (starting it when nothing does) and then becomes the program, which
 // keeps the site serving until it ends. Everything after a leading "--" goes
-// to the program.
+// to the program. When the site cannot be used (another user serves the
+// address, say), the program gets the reason in QINGYOU_SITE_REFUSED and
+// shows it instead of searching.
 //
 // Options, for tests and for running from a build tree:
 //   --program FILE  the program (default: qingyou in the installed bin dir)
@@ -12,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -21,6 +24,9 @@
 #include "site/sitekeeper.h"
 
 namespace {
+
+// What the program reads to learn that it must not use the site, and why.
+constexpr const char* kRefusalVariable = "QINGYOU_SITE_REFUSED";
 
 // The installed program, from this launcher's own place: the relative path
 // is fixed at build time, so an installed tree may be moved as a whole.
@@ -78,9 +84,15 @@ int main(int argc, char** argv) {
   }
 
   // The descriptor stays open in the program and keeps the site until the
-  // program ends. On -1 (something else serves the address, or the site
-  // could not start) the program runs alone: its searches then find nothing.
-  static_cast<void>(qingyou::site::HoldSite(options));
+  // program ends; -1 when something the user trusts serves the address.
+  // Refused, the program still runs, but only to show the reason in a box
+  // (nobody reads a menu entry's stderr) and end without touching the site.
+  const qingyou::site::SiteHold hold = qingyou::site::HoldSite(options);
+  if (hold.refusal.empty()) {
+    unsetenv(kRefusalVariable);
+  } else {
+    setenv(kRefusalVariable, hold.refusal.c_str(), 1);
+  }
 
   std::vector<char*> programArgv;
   programArgv.push_back(program.data());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -81,8 +82,11 @@ std::optional<unsigned> PeerUid(int fd) {
   return credentials.uid;
 }
 
+// Never waits: a name whose listener has no room for another connection
+// (its backlog full, as a squatter that never accepts can keep it) fails
+// at once like a name nobody holds.
 Fd ConnectKeeper(const std::string& name) {
-  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.Valid()) return fd;
   sockaddr_un address{};
   const socklen_t length = AbstractAddress(name, address);
@@ -90,17 +94,19 @@ Fd ConnectKeeper(const std::string& name) {
   return fd;
 }
 
-// The listening socket of a new keeper, or invalid when another process holds
-// the name already.
-Fd BindKeeper(const std::string& name) {
+// The listening socket of a new keeper, or invalid with `held` set when
+// another socket holds the name already.
+Fd BindKeeper(const std::string& name, bool& held) {
+  held = false;
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) return fd;
   sockaddr_un address{};
   const socklen_t length = AbstractAddress(name, address);
-  if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      listen(fd.Get(), 64) != 0) {
+  if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    held = errno == EADDRINUSE;
     return Fd();
   }
+  if (listen(fd.Get(), 64) != 0) return Fd();
   return fd;
 }
 
@@ -313,64 +319,137 @@ bool StartKeeper(Fd listening, const KeeperOptions& options) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// "HOST:PORT", an IPv6 host in brackets, as the site names its address.
+std::string AddressText(const std::string& host, int port) {
+  const std::string shown = host.find(':') != host.npos ? "[" + host + "]" : host;
+  return shown + ":" + std::to_string(port);
+}
+
+// "uid N", after the user's name when the system knows it.
+std::string UserText(std::optional<unsigned> uid) {
+  if (!uid) return "uid 未知";
+  std::string text = "uid " + std::to_string(*uid);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    text = std::string(found->pw_name) + "，" + text;
+  }
+  return text;
+}
+
+SiteHold Refused(std::string reason) {
+  return {-1, std::move(reason)};
+}
+
+// What the program tells the user, in its own language.
+std::string OtherUsersSiteText(const std::string& address, unsigned uid) {
+  return address + " 已被另一位用户（" + UserText(uid) +
+         "）的程序占用。为安全起见，本程序不使用别人的歌曲网站；请等它关闭后再启动本程序。";
+}
+
+std::string UnknownListenerText(const std::string& address) {
+  return address + " 已被占用，但查不到占用它的是哪位用户。为安全起见，本程序不使用它。";
+}
+
+std::string KeeperNameTakenText(std::optional<unsigned> uid) {
+  return "歌曲网站无法启动：另一位用户（" + UserText(uid) +
+         "）的程序占用了它所需的名称。请等该程序结束后再启动本程序。";
+}
+
+std::string KeeperNameHeldText() {
+  return "歌曲网站无法启动：有程序占用了它所需的名称，却不应答。请等该程序结束后再启动本程序。";
+}
+
+std::string SiteFailedText(const std::string& address) {
+  return "歌曲网站无法在 " + address + " 启动，本程序无法搜索歌曲。";
+}
+
 }  // namespace
 
 std::string KeeperSocketName(const std::string& host, int port, unsigned uid) {
   return "qingyou-site/" + std::to_string(uid) + "/" + host + ":" + std::to_string(port);
 }
 
-bool AddressServed(const std::string& host, int port, milliseconds timeout) {
+std::optional<TableAddress> ServedAt(const std::string& host, int port, milliseconds timeout) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return {};
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
     Fd fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
     if (!fd.Valid()) continue;
-    if (connect(fd.Get(), a->ai_addr, a->ai_addrlen) == 0) return true;
+    if (connect(fd.Get(), a->ai_addr, a->ai_addrlen) == 0) return ToTableAddress(*a->ai_addr);
     if (errno != EINPROGRESS) continue;
     pollfd waiting{fd.Get(), POLLOUT, 0};
     if (poll(&waiting, 1, static_cast<int>(timeout.count())) != 1) continue;
     int error = 0;
     socklen_t size = sizeof error;
-    if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return true;
+    if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+      return ToTableAddress(*a->ai_addr);
+    }
   }
-  return false;
+  return {};
 }
 
-int HoldSite(const KeeperOptions& options) {
+SiteHold HoldSite(const KeeperOptions& options) {
   const std::string name = KeeperSocketName(options.host, options.port, getuid());
+  const std::string address = AddressText(options.host, options.port);
   const Clock::time_point deadline = Clock::now() + options.startTimeout;
+  // Whether the name was last found held by a socket that took no connection.
+  bool nameHeld = false;
   while (Clock::now() < deadline) {
+    nameHeld = false;
     if (Fd keeper = ConnectKeeper(name); keeper.Valid()) {
       // Another user could take the name first; its word is worth nothing.
-      if (PeerUid(keeper.Get()) != getuid()) {
+      if (const std::optional<unsigned> peer = PeerUid(keeper.Get()); peer != getuid()) {
         std::fprintf(stderr, "qingyou-launcher: the site keeper's name is taken by another user\n");
-        return -1;
+        return Refused(KeeperNameTakenText(peer));
       }
       const std::optional<char> reply = ReadReply(keeper.Get(), deadline);
       if (reply == kSiteReady) {
         // Kept open across exec: the program holds the site from now on.
         fcntl(keeper.Get(), F_SETFD, 0);
-        return keeper.Release();
+        return {keeper.Release(), {}};
       }
-      if (reply == kSiteFailed) return -1;
+      if (reply == kSiteFailed) {
+        std::fprintf(stderr, "qingyou-launcher: the song site could not start\n");
+        return Refused(SiteFailedText(address));
+      }
       // The keeper was stopping; after it, this launcher may start the next.
-    } else if (AddressServed(options.host, options.port, milliseconds(1000))) {
-      return -1;
-    } else if (Fd listening = BindKeeper(name); listening.Valid()) {
+    } else if (const std::optional<TableAddress> served =
+                   ServedAt(options.host, options.port, milliseconds(1000))) {
+      // Whoever listens there would show the program their pages.
+      const ListenerOwner owner = FindListenerOwner(*served, options.port);
+      if (owner.kind == ListenerOwner::Kind::kTrusted) return {};
+      if (owner.kind == ListenerOwner::Kind::kOtherUser) {
+        std::fprintf(stderr, "qingyou-launcher: %s is served by another user (uid %u)\n",
+                     address.c_str(), owner.uid);
+        return Refused(OtherUsersSiteText(address, owner.uid));
+      }
+      // Not in the tables: the listener may have just gone.
+      if (ServedAt(options.host, options.port, milliseconds(1000))) {
+        std::fprintf(stderr, "qingyou-launcher: cannot tell who serves %s\n", address.c_str());
+        return Refused(UnknownListenerText(address));
+      }
+    } else if (Fd listening = BindKeeper(name, nameHeld); listening.Valid()) {
       if (!StartKeeper(std::move(listening), options)) {
         std::fprintf(stderr, "qingyou-launcher: cannot start the site keeper\n");
-        return -1;
+        return Refused(SiteFailedText(address));
       }
       continue;  // and hold the site like any later launcher
     }
     std::this_thread::sleep_for(milliseconds(20));
   }
-  std::fprintf(stderr, "qingyou-launcher: no song site at %s:%d in time\n", options.host.c_str(),
-               options.port);
-  return -1;
+  if (nameHeld) {
+    std::fprintf(stderr,
+                 "qingyou-launcher: the site keeper's name is held by a process that does not "
+                 "answer\n");
+    return Refused(KeeperNameHeldText());
+  }
+  std::fprintf(stderr, "qingyou-launcher: no song site at %s in time\n", address.c_str());
+  return Refused(SiteFailedText(address));
 }
 
 }  // namespace qingyou::site

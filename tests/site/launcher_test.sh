@@ -2,10 +2,14 @@
 # launcher_test.sh SITE_PROGRAM LAUNCHER
 #
 # The menu entry's launcher with the real song site on 127.0.0.1 and a free
-# port, and a stand-in for the program that notes its pid and whether the site
-# answered it. Checks that the launcher becomes the program, starts the site
-# only when nothing serves the address, shares one site among the programs
-# started from it and stops it once the last one has ended, however it ended.
+# port, and a stand-in for the program that notes its pid, whether the site
+# answered it and the refusal the launcher passed on. Checks that the launcher
+# becomes the program, starts the site only when nothing serves the address,
+# shares one site among the programs started from it and stops it once the
+# last one has ended, however it ended; and that it refuses, within its
+# deadline and telling the program why, a site that could not start and, as
+# root (which can make a second user), another user's listener on the address
+# and another user's squatter on the keeper's name.
 set -euo pipefail
 
 if (($# != 2)); then
@@ -19,10 +23,15 @@ source "$(dirname "$0")/../support/processes.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-launcher.XXXXXX")
 started=()
+other=""
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in $(site_pids); do kill -KILL "$pid" 2>/dev/null || true; done
+  if [[ -n $other ]]; then
+    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+    userdel "$other" || echo "cannot remove the user $other" >&2
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -49,12 +58,18 @@ site_pids() {
 
 
 
-# The program's stand-in: notes its pid and what it found at the address,
-# looks again when asked, and ends when told to (or is killed).
+# The program's stand-in: notes the refusal it was given, its pid and what it
+# found at the address, looks again when asked, and ends when told to (or is
+# killed).
 program="$scratch/program"
 cat >"$program" <<'EOF'
 #!/usr/bin/env bash
 dir=$1 name=$2 port=$3
+if [[ -v QINGYOU_SITE_REFUSED ]]; then
+  printf 'refused: %s\n' "$QINGYOU_SITE_REFUSED"
+else
+  echo "not refused"
+fi >"$dir/$name.refused.tmp" && mv "$dir/$name.refused.tmp" "$dir/$name.refused"
 look() { if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo served; else echo unserved; fi; }
 look >"$dir/$name.saw.tmp" && mv "$dir/$name.saw.tmp" "$dir/$name.saw"
 echo $$ >"$dir/$name.pid"
@@ -88,13 +103,23 @@ launch() {
   started+=("$launched_pid")
 }
 
-# Waits for program NAME launched as LAUNCHER_PID; checks it is that very
-# process (the launcher became it) and that it found the site as EXPECTED.
+# check_program CASE NAME LAUNCHER_PID EXPECTED [REFUSAL [SECONDS]]: waits
+# SECONDS (30) for program NAME launched as LAUNCHER_PID; checks it is that
+# very process (the launcher became it), that it found the site as EXPECTED
+# and that it was refused with a reason holding REFUSAL, or not at all when
+# REFUSAL is empty.
 check_program() {
-  local case=$1 name=$2 launcher_pid=$3 expected=$4
-  if ! wait_for 30 "[[ -s $scratch/$name.pid && -s $scratch/$name.saw ]]"; then
-    fail "$case" "program $name did not start within 30 s: $(cat "$scratch/launcher.log")"
+  local case=$1 name=$2 launcher_pid=$3 expected=$4 refusal=${5:-} seconds=${6:-30} got
+  if ! wait_for "$seconds" \
+    "[[ -s $scratch/$name.pid && -s $scratch/$name.saw && -s $scratch/$name.refused ]]"; then
+    fail "$case" "program $name did not start within $seconds s: $(cat "$scratch/launcher.log")"
     return 1
+  fi
+  got=$(cat "$scratch/$name.refused")
+  if [[ -z $refusal && $got != "not refused" ]]; then
+    fail "$case" "program $name was told: $got"
+  elif [[ -n $refusal && $got != "refused: "*"$refusal"* ]]; then
+    fail "$case" "program $name was not refused with \"$refusal\": $got"
   fi
   if [[ $(cat "$scratch/$name.pid") != "$launcher_pid" ]]; then
     fail "$case" "the launcher did not become program $name"
@@ -249,11 +274,134 @@ if check_program "$case" closed "$closed" served; then
   expect_site_gone "$case" "the site is still there 10 s after the last program ended"
 fi
 
-# A site that cannot start still gives the user the program, at once.
+# A site that cannot start still gives the user the program, at once, told
+# why it cannot search.
 case=site-fails
 launch failing /bin/false
-check_program "$case" failing "$launched_pid" unserved
+check_program "$case" failing "$launched_pid" unserved "歌曲网站无法在 127.0.0.1:$port 启动"
 end_program quits failing
+
+# Another local user for the cases below: an ordinary uid, made for this run.
+other_uid=""
+if ((EUID != 0)); then
+  echo "SKIP: needs root to create a second user"
+else
+  uid_min=$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null) || uid_min=""
+  other_uid=$((${uid_min:-1000} + 40000))
+  while getent passwd "$other_uid" >/dev/null; do other_uid=$((other_uid + 1)); done
+  if useradd -M -N -l -u "$other_uid" -s /usr/sbin/nologin "qy-other-$$"; then
+    other=qy-other-$$
+  else
+    fail setup "cannot create the user qy-other-$$"
+  fi
+fi
+
+# as_user UID NAME CODE ARGS...: runs the Python CODE as UID in the
+# background, its output in NAME.out and its pid in as_user_pid.
+as_user() {
+  local uid=$1 name=$2 code=$3
+  shift 3
+  setpriv --reuid="$uid" --regid=65534 --clear-groups -- /usr/bin/python3 -I -c "$code" "$@" \
+    >"$scratch/$name.out" 2>&1 &
+  as_user_pid=$!
+  started+=("$as_user_pid")
+}
+
+stop_user_process() {
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# A TCP listener on ADDRESS PORT that never accepts; prints "listening" once
+# it listens. On :: it takes IPv4 connections too.
+listener_code='
+import socket, sys, time
+address, port = sys.argv[1], int(sys.argv[2])
+family = socket.AF_INET6 if ":" in address else socket.AF_INET
+s = socket.socket(family, socket.SOCK_STREAM)
+if family == socket.AF_INET6:
+    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+s.bind((address, port))
+s.listen(16)
+print("listening", flush=True)
+time.sleep(600)
+'
+
+# Another user's listener on the address, however it is bound, is refused:
+# the program is told whose it is, and no site is started. A system
+# account's (uid 1, below UID_MIN) is used like the user's own.
+if [[ -n $other ]]; then
+  while read -r bound owner refusal; do
+    case="listener-$bound-uid-$owner"
+    as_user "$owner" "$case" "$listener_code" "$bound" "$port"
+    listener=$as_user_pid
+    if ! wait_for 10 "grep -qsx listening $scratch/$case.out"; then
+      fail "$case" "the listener did not start: $(cat "$scratch/$case.out")"
+    else
+      launch "$case"
+      [[ $refusal == - ]] && refusal=""
+      if check_program "$case" "$case" "$launched_pid" served "$refusal"; then
+        end_program quits "$case"
+      fi
+      [[ -z $(site_pids) ]] || fail "$case" "a site was started: $(site_pids)"
+    fi
+    stop_user_process "$listener"
+    expect_site_gone "$case" "the address is still served 10 s after the listener was killed"
+  done <<EOF
+127.0.0.1 $other_uid 另一位用户（$other，uid $other_uid）的程序占用
+0.0.0.0 $other_uid 另一位用户（$other，uid $other_uid）的程序占用
+:: $other_uid 另一位用户（$other，uid $other_uid）的程序占用
+::ffff:127.0.0.1 $other_uid 另一位用户（$other，uid $other_uid）的程序占用
+127.0.0.1 1 -
+EOF
+fi
+
+# Another user holding the keeper's abstract name: listening but never
+# accepting; the same with its backlog full, so that a connect would wait
+# for as long as the squat lasts; bound without listening. The launcher
+# starts no site and refuses within its deadline (20 s), telling the program.
+squatter_code='
+import socket, sys, time
+name, mode = "\0" + sys.argv[1], sys.argv[2]
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(name)
+held = []
+if mode != "bound":
+    s.listen(0 if mode == "full" else 16)
+while mode == "full":
+    c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    c.setblocking(False)
+    try:
+        c.connect(name)
+    except BlockingIOError:
+        break
+    held.append(c)
+print("squatting", flush=True)
+time.sleep(600)
+'
+if [[ -n $other ]]; then
+  keeper_name="qingyou-site/$(id -u)/127.0.0.1:$port"
+  while read -r mode refusal; do
+    case="squatter-$mode"
+    as_user "$other_uid" "$case" "$squatter_code" "$keeper_name" "$mode"
+    squatter=$as_user_pid
+    if ! wait_for 10 "grep -qsx squatting $scratch/$case.out"; then
+      fail "$case" "the squatter did not start: $(cat "$scratch/$case.out")"
+    else
+      launch "$case"
+      if check_program "$case" "$case" "$launched_pid" unserved "$refusal" 60; then
+        end_program quits "$case"
+      fi
+      [[ -z $(site_pids) ]] || fail "$case" "a site was started: $(site_pids)"
+    fi
+    stop_user_process "$squatter"
+    expect_site_gone "$case" "a site is still there 10 s after the squatter was killed"
+  done <<EOF
+accepting-never 另一位用户（$other，uid $other_uid）的程序占用了它所需的名称
+full 有程序占用了它所需的名称，却不应答
+bound 有程序占用了它所需的名称，却不应答
+EOF
+fi
 
 echo "launcher test: $failures failures"
 ((failures == 0))
