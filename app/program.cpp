@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/accessibility.h"
@@ -18,6 +20,25 @@
 
 namespace qingyou {
 
+namespace {
+
+// Set by the menu entry's launcher when the site at the program's address
+// must not be used (another user serves it, say): why, in UTF-8.
+constexpr const char* kSiteRefusedVariable = "QINGYOU_SITE_REFUSED";
+
+// The launcher's reason, taken out of the environment so that nothing the
+// program starts inherits it; a fixed text when it is empty or not valid
+// UTF-8 (or has characters GBK lacks); nullopt when the variable is unset.
+std::optional<Text> TakeSiteRefusal() {
+  if (!qEnvironmentVariableIsSet(kSiteRefusedVariable)) return std::nullopt;
+  const QByteArray reason = qgetenv(kSiteRefusedVariable);
+  qunsetenv(kSiteRefusedVariable);
+  const Text text = Utf8ToGbk(std::string_view(reason.constData(), std::size_t(reason.size())));
+  return text.empty() ? SiteRefusedMessage() : text;
+}
+
+}  // namespace
+
 int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& started,
                ShellOptions options) {
   PreferXcbPlatform(argc, argv);
@@ -27,6 +48,8 @@ int RunProgram(int& argc, char** argv, const std::function<void(Shell&)>& starte
   SetProgramWindowIcon();
   QApplication::setDesktopFileName(QString::fromUtf8(kDesktopFileName));
   InstallRuntimeErrorBox();
+  // Ends the program, before any window (or search) can reach the site.
+  if (const std::optional<Text> refusal = TakeSiteRefusal()) RaiseRuntimeError(0, *refusal);
 
   Shell shell(std::move(options));
   if (!shell.OpenWindow(WindowId::Main)) {

@@ -68,6 +68,11 @@ const Text& MainWindowFailedMessage() {
   return text;
 }
 
+const Text& SiteRefusedMessage() {
+  static const Text text = Utf8ToGbk("歌曲网站无法使用，本程序无法搜索歌曲。");
+  return text;
+}
+
 const Text& VersionNotes() {
   static const Text text = Utf8ToGbk(
       "此版本为1.1版本\r\n"

@@ -32,6 +32,9 @@ namespace qingyou {
 [[nodiscard]] const Text& ErrorBoxCaption();
 // The run-time error when the main window cannot be made: "载入启动窗口失败".
 [[nodiscard]] const Text& MainWindowFailedMessage();
+// The run-time error when the launcher refused the site without a readable
+// reason: "歌曲网站无法使用，本程序无法搜索歌曲。".
+[[nodiscard]] const Text& SiteRefusedMessage();
 // The version notes of the player window, lines ended by CR LF.
 [[nodiscard]] const Text& VersionNotes();
 // "邮箱：" and the contact address under the result list.
