@@ -88,14 +88,26 @@ class RequestLoop {
   struct Connection;
   using Clock = std::chrono::steady_clock;
 
+  // A worker: answers the connections handed to it until the loop ends.
   void Work();
+  // Answers the first whole head of `connection` into its output.
   void Answer(Connection& connection);
+  // Accepts every waiting connection; at the cap (or out of descriptors)
+  // closes the one that waited longest on its client first. Sets `failed`
+  // when the listening socket is broken, `pausedUntil` when nothing could go.
   void Accept(int listening, std::vector<std::unique_ptr<Connection>>& connections,
               Clock::time_point now, bool& failed, Clock::time_point& pausedUntil);
+  // Moves `connection` on without waiting: writes what it can, hands a whole
+  // head to the workers or refuses it, closes it past its deadline.
   void Advance(Connection& connection, Clock::time_point now);
+  // Reads what poll reported on a reading or lingering connection.
   void OnReadable(Connection& connection);
+  // When the current wait, write or linger of `connection` runs out; max()
+  // while a worker owns it.
   Clock::time_point DeadlineOf(const Connection& connection) const;
+  // Replaces what `connection` sent with the refusal `status`, then closes.
   void Refuse(Connection& connection, int status, Clock::time_point now);
+  // After an answer went out whole: wait for the next request, or linger.
   void Finish(Connection& connection, Clock::time_point now);
 
   const LoopLimits limits_;
