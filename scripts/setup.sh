@@ -19,7 +19,7 @@ packages=(
   playerctl
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
   # headless windows, sound and fonts
-  libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox
+  libx11-dev libxcb1-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox
   fonts-wqy-microhei fonts-dejavu-core
   # packaging: icon rendering, validators, the Debian package and its checks
   librsvg2-bin desktop-file-utils appstream lintian file dpkg-dev fakeroot

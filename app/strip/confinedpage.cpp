@@ -1,13 +1,23 @@
 #include "app/strip/confinedpage.h"
 
+#include <QDialog>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineView>
+#include <QWidget>
 
 namespace qingyou {
 
@@ -16,7 +26,8 @@ void StripRequestFilter::SetSite(const StripSite& site) {
   site_ = site;
 }
 
-bool StripRequestFilter::Allows(QWebEngineUrlRequestInfo::ResourceType type, const QUrl& url) {
+bool StripRequestFilter::Allows(QWebEngineUrlRequestInfo::ResourceType type, const QUrl& url,
+                                const QByteArray& method) {
   const std::lock_guard lock(mutex_);
   switch (type) {
     case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
@@ -25,40 +36,84 @@ bool StripRequestFilter::Allows(QWebEngineUrlRequestInfo::ResourceType type, con
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
     case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
       return IsFrameUrl(site_, url);
-    // A service worker outlives the page that started it and runs on with no
-    // strip; a player page needs none.
+    // Workers run on with no strip to show for them (a service worker
+    // outlives its page), and a player page needs none.
     case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    // Beacons, <a ping> and reports only ever tell other hosts about the page.
+    case QWebEngineUrlRequestInfo::ResourceTypePing:
+    case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
+    // Fetching what the page may never show costs the user for nothing.
+    case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
+    // A socket is a channel both ways, for as long as the page likes.
+    case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
     // Plugins are off; whatever still asks as one is refused.
     case QWebEngineUrlRequestInfo::ResourceTypeObject:
     case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
       return false;
     default:
-      return IsSubresourceUrl(url);
+      // Reading only: a form or fetch that sends the page's data somewhere
+      // is not part of playing a song.
+      return (method == "GET" || method == "HEAD") && IsSubresourceUrl(url);
   }
 }
 
 void StripRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  if (!Allows(info.resourceType(), info.requestUrl())) info.block(true);
+  if (!Allows(info.resourceType(), info.requestUrl(), info.requestMethod())) info.block(true);
 }
 
-void SharedRequestFilter::Add(StripRequestFilter* filter) {
-  const std::lock_guard lock(mutex_);
-  filters_.push_back(filter);
-}
-
-void SharedRequestFilter::Remove(StripRequestFilter* filter) {
-  const std::lock_guard lock(mutex_);
-  std::erase(filters_, filter);
-}
-
-void SharedRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  const QWebEngineUrlRequestInfo::ResourceType type = info.resourceType();
-  const QUrl url = info.requestUrl();
-  const std::lock_guard lock(mutex_);
-  for (StripRequestFilter* filter : filters_) {
-    if (filter->Allows(type, url)) return;
-  }
-  info.block(true);
+void ConfineProfile(QWebEngineProfile* profile, StripRequestFilter* filter) {
+  QWebEngineSettings* settings = profile->settings();
+  // The player page starts its song on load; nobody can click the strip.
+  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // The page may show its own dialogs, and it needs scripts to play.
+  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+  // Everything the page comes from belongs to a site the user does not
+  // control, and the engine is old: whatever playing a song does not need
+  // is off.
+  // Plugins run native code outside the page's rules.
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  // The PDF viewer is a whole program of its own; a song is never a PDF.
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  // No page may read the user's files, nor a local page the network.
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // Pop-ups: no window ever comes from the strip.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  // The user's clipboard is not the page's, either way.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+  // A page may not raise its window over what the user is doing.
+  settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+  // A 256 x 40 strip never fills the screen, nor looks at it.
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+  settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+  // No audio needs 3D, and the GPU paths are a large target in an old engine.
+  settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+  // <a ping> and host-name prefetching would tell other hosts what the page names.
+  settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+  settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+  // An https player page gets nothing over plain http.
+  settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+  settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+  // WebRTC cannot be switched off; it may at least not reveal local addresses
+  // (EngineFlags takes its UDP away).
+  settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  // The strip is disabled and never has the keyboard focus; a page loading
+  // must not claim it either, or a screen reader hears two focused objects.
+  settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+  // A file dropped on the strip would replace the page.
+  settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  // mailto: and the like would start another program through the desktop.
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  // Nothing goes to disk, and there is no offline mode that would answer
+  // from a cache instead of asking the site.
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile->setUrlRequestInterceptor(filter);
+  // Nothing the page offers is ever saved.
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
 }
 
 ConfinedPage::ConfinedPage(QWebEngineProfile* profile, QObject* parent)
@@ -83,6 +138,134 @@ ConfinedPage::ConfinedPage(QWebEngineProfile* profile, QObject* parent)
   // not the site.
   QObject::connect(this, &QWebEnginePage::certificateError, this,
                    [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+}
+
+ConfinedPage::~ConfinedPage() {
+  // Not through CloseDialogs: a dialog's loop on the stack would return
+  // into a page that is gone. Discard() keeps the page until they returned.
+  for (const QPointer<QDialog>& dialog : dialogs_) delete dialog.data();
+}
+
+void ConfinedPage::SetSite(const StripSite& site) {
+  site_ = site;
+  dialogsShown_ = 0;
+  CloseDialogs();
+}
+
+void ConfinedPage::Discard(ConfinedPage* page, QWebEngineProfile* profile) {
+  if (page->dialogs_.empty()) {
+    delete page;
+    delete profile;
+    return;
+  }
+  // The engine is inside the page's dialog call: the page, and its profile,
+  // must stay until that call has returned to it.
+  page->setParent(nullptr);
+  page->discarded_ = true;
+  page->discardedProfile_ = profile;
+  page->CloseDialogs();
+}
+
+void ConfinedPage::CloseDialogs() {
+  // Rejecting ends each dialog's loop; the loops return innermost first.
+  const std::vector<QPointer<QDialog>> open = dialogs_;
+  for (const QPointer<QDialog>& dialog : open) {
+    if (dialog) dialog->reject();
+  }
+}
+
+bool ConfinedPage::TakeDialog() {
+  if (discarded_ || dialogsShown_ >= kDialogsPerAddress) return false;
+  ++dialogsShown_;
+  return true;
+}
+
+namespace {
+
+// The box's caption names where the message comes from: it is the page's
+// text, not the program's.
+QString DialogCaption(const QUrl& securityOrigin) {
+  return QStringLiteral("网页消息 - %1").arg(securityOrigin.toDisplayString(QUrl::RemovePath));
+}
+
+// The page's text as it is, never as markup, and not more than a box can show.
+QString DialogText(const QString& message) {
+  if (message.size() <= ConfinedPage::kDialogTextLength) return message;
+  return message.left(ConfinedPage::kDialogTextLength) + QChar(0x2026);
+}
+
+}  // namespace
+
+bool ConfinedPage::RunDialog(QDialog* dialog, const std::function<void(QDialog*)>& answer) {
+  // Not modal, not even to its own window: Qt would then refuse to close the
+  // window while the box is up. The box stays above its window instead.
+  dialog->setWindowModality(Qt::NonModal);
+  dialogs_.emplace_back(dialog);
+  const QPointer<QDialog> guard(dialog);
+  bool accepted = false;
+  {
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&](int result) {
+      accepted = result == QDialog::Accepted;
+      loop.quit();
+    });
+    // Its window went, and took the box with it.
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
+    loop.exec();
+  }
+  if (guard) {
+    if (accepted && answer) answer(guard.data());
+    guard->hide();
+    guard->deleteLater();
+  }
+  std::erase_if(dialogs_, [&](const QPointer<QDialog>& open) {
+    return open.isNull() || open.data() == guard.data();
+  });
+  if (discarded_ && dialogs_.empty()) {
+    // Back in the engine's hands only after this returns; the deletion waits
+    // for the event loop.
+    if (discardedProfile_ != nullptr) {
+      QWebEngineProfile* profile = discardedProfile_;
+      QObject::connect(this, &QObject::destroyed, profile, &QObject::deleteLater);
+    }
+    deleteLater();
+  }
+  return accepted && !discarded_;
+}
+
+void ConfinedPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
+  if (!TakeDialog()) return;
+  QWebEngineView* view = QWebEngineView::forPage(this);
+  auto* box =
+      new QMessageBox(QMessageBox::Information, DialogCaption(securityOrigin), DialogText(message),
+                      QMessageBox::Ok, view != nullptr ? view->window() : nullptr);
+  box->setTextFormat(Qt::PlainText);
+  RunDialog(box);
+}
+
+bool ConfinedPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
+  if (!TakeDialog()) return false;
+  QWebEngineView* view = QWebEngineView::forPage(this);
+  auto* box = new QMessageBox(QMessageBox::Question, DialogCaption(securityOrigin),
+                              DialogText(message), QMessageBox::Ok | QMessageBox::Cancel,
+                              view != nullptr ? view->window() : nullptr);
+  box->setTextFormat(Qt::PlainText);
+  return RunDialog(box);
+}
+
+bool ConfinedPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
+                                    const QString& defaultValue, QString* result) {
+  if (!TakeDialog()) return false;
+  QWebEngineView* view = QWebEngineView::forPage(this);
+  auto* input = new QInputDialog(view != nullptr ? view->window() : nullptr);
+  input->setWindowTitle(DialogCaption(securityOrigin));
+  input->setLabelText(DialogText(message));
+  input->setTextValue(defaultValue.left(kDialogTextLength));
+  for (QLabel* label : input->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  return RunDialog(input, [result](QDialog* dialog) {
+    *result = static_cast<QInputDialog*>(dialog)->textValue();
+  });
 }
 
 bool ConfinedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {

@@ -72,38 +72,54 @@ bool SandboxRefusesHere() {
 }  // namespace
 
 QByteArray EngineFlags(const QByteArray& userFlags) {
-  // Shorter sound buffers than the engine's default bring a page's first
-  // sample to the sink sooner (tests/e2e/playback_timing.sh shows by how
-  // much).
-  static constexpr char kShortBuffers[] = "--audio-buffer-size=512";
-  // The engine would offer each page's media to the desktop's media panel
-  // and keys as a player of its own, named after the page's address; the
-  // program is that player (MediaSession), once.
-  static constexpr char kFeatures[] = "HardwareMediaKeyHandling";
-  static constexpr char kDisable[] = "--disable-features=";
+  static constexpr const char* kSwitches[] = {
+      // Shorter sound buffers than the engine's default bring a page's first
+      // sample to the sink sooner (tests/e2e/playback_timing.sh shows by how
+      // much).
+      "--audio-buffer-size=512",
+      // WebRTC cannot be switched off, and its STUN and TURN traffic passes
+      // no request filter: without UDP it reaches no host by itself.
+      "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+      // The engine sizes what an off-the-record page may store (in the
+      // program's memory) from the machine's memory, 1.5 GB on 24 GB; as a
+      // low-end device it allows about 33 MB. A player page stores nothing.
+      "--enable-low-end-device-mode",
+  };
+  // Lists the engine keeps only the last of; the program's items join the
+  // user's last list.
+  static constexpr struct {
+    const char* prefix;
+    const char* item;
+  } kListItems[] = {
+      // The engine would offer each page's media to the desktop's media panel
+      // and keys as a player of its own, named after the page's address; the
+      // program is that player (MediaSession), once.
+      {"--disable-features=", "HardwareMediaKeyHandling"},
+      // WebTransport reaches any host over QUIC, past the request filter.
+      {"--disable-blink-features=", "WebTransport"},
+  };
 
-  QByteArray flags;
-  if (!userFlags.contains(kShortBuffers)) flags += kShortBuffers;
+  QByteArrayList flags;
+  for (const char* program : kSwitches) {
+    if (!userFlags.contains(program)) flags.append(program);
+  }
   QByteArray user = userFlags;
-  const qsizetype disabled = user.lastIndexOf(kDisable);
-  if (disabled >= 0) {
-    // The last --disable-features is the one the engine keeps.
-    const qsizetype list = disabled + static_cast<qsizetype>(sizeof(kDisable) - 1);
-    const qsizetype end = user.indexOf(' ', list);
-    const QByteArray features = user.mid(list, end < 0 ? -1 : end - list);
-    if (!features.split(',').contains(kFeatures)) {
-      user.insert(list, features.isEmpty() ? QByteArray(kFeatures) : kFeatures + QByteArray(","));
+  for (const auto& [prefix, item] : kListItems) {
+    const QByteArray name(prefix);
+    const qsizetype found = user.lastIndexOf(name);
+    if (found < 0) {
+      flags.append(name + item);
+      continue;
     }
-  } else {
-    if (!flags.isEmpty()) flags += ' ';
-    flags += kDisable;
-    flags += kFeatures;
+    const qsizetype list = found + name.size();
+    const qsizetype end = user.indexOf(' ', list);
+    const QByteArray items = user.mid(list, end < 0 ? -1 : end - list);
+    if (!items.split(',').contains(item)) {
+      user.insert(list, items.isEmpty() ? QByteArray(item) : item + QByteArray(","));
+    }
   }
-  if (!user.isEmpty()) {
-    if (!flags.isEmpty()) flags += ' ';
-    flags += user;
-  }
-  return flags;
+  if (!user.isEmpty()) flags.append(user);
+  return flags.join(' ');
 }
 
 StripEngine::StripEngine() : module_(StripModuleInfo()) {}

@@ -70,9 +70,9 @@ class StripEngine {
 // QTWEBENGINE_CHROMIUM_FLAGS as the program gives it to the engine, from the
 // user's own `userFlags` (empty when unset): the program's switches first,
 // so that the user's, coming after, win where they name the same switch (the
-// engine takes the last of a name), and the program's disabled features
-// joined into a --disable-features of the user's. A switch of the program's
-// already among the user's is not repeated.
+// engine takes the last of a name), and the program's items of a list switch
+// (--disable-features, --disable-blink-features) joined into the user's last
+// one. A switch of the program's already among the user's is not repeated.
 [[nodiscard]] QByteArray EngineFlags(const QByteArray& userFlags);
 
 // Whether the engine's sandbox would refuse to start, which ends the whole

@@ -19,9 +19,8 @@ enum class StripUse {
   Spare,
 };
 
-// The web engine's side of the strips, made by the module: the
-// off-the-record profile every strip it makes shares. Deleting it ends the
-// profile, and with it the strips it made that are still there.
+// The web engine's side of the strips, made by the module. Deleting it ends
+// the strips it made that are still there.
 class WebEngineStrips {
  public:
   virtual ~WebEngineStrips() = default;

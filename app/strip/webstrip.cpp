@@ -2,11 +2,10 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <utility>
 
@@ -16,102 +15,30 @@
 
 namespace qingyou {
 
-namespace {
-
-// Settings of the profile every strip shares.
-void Confine(QWebEngineProfile* profile, SharedRequestFilter* filter) {
-  QWebEngineSettings* settings = profile->settings();
-  // The player page starts its song on load; nobody can click the strip.
-  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-  // The page may show its own dialogs, and it needs scripts to play.
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-  // Everything the page comes from belongs to a site the user does not
-  // control, and the engine is old: whatever playing a song does not need
-  // is off.
-  // Plugins run native code outside the page's rules.
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  // The PDF viewer is a whole program of its own; a song is never a PDF.
-  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-  // No page may read the user's files, nor a local page the network.
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  // Pop-ups: no window ever comes from the strip.
-  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  // The user's clipboard is not the page's, either way.
-  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-  // A page may not raise its window over what the user is doing.
-  settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-  // A 256 x 40 strip never fills the screen, nor looks at it.
-  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-  settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-  // No audio needs 3D, and the GPU paths are a large target in an old engine.
-  settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-  // <a ping> and host-name prefetching would tell other hosts what the page names.
-  settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-  settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-  // An https player page gets nothing over plain http.
-  settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-  settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-  // WebRTC cannot be switched off; it may at least not reveal local addresses.
-  settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-  // The strip is disabled and never has the keyboard focus; a page loading
-  // must not claim it either, or a screen reader hears two focused objects.
-  settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-  // A file dropped on the strip would replace the page.
-  settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  // mailto: and the like would start another program through the desktop.
-  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-  // Nothing goes to disk, and there is no offline mode that would answer
-  // from a cache instead of asking the site.
-  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  // Each page has its own filter for its own site; this one also sees what
-  // no page claims.
-  profile->setUrlRequestInterceptor(filter);
-  // Nothing the page offers is ever saved.
-  QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
-}
-
-}  // namespace
-
-WebStrips::WebStrips()
-    // No storage name: off the record.
-    : profile_(new QWebEngineProfile()), filter_(new SharedRequestFilter(profile_)) {
-  Confine(profile_, filter_);
+WebStrips::WebStrips() {
   InstallStripAccessibility();
 }
 
 WebStrips::~WebStrips() {
-  // A profile must outlive its pages.
   for (const QPointer<BrowserStrip>& strip : made_) delete strip.data();
-  delete profile_;
 }
 
 BrowserStrip* WebStrips::Make(QWidget* parent, StripUse use) {
   // The first spare starts the sound output; a strip shown at once needs no
   // help, its page plays as soon as it can.
   const bool startSound = use == StripUse::Spare && !std::exchange(soundStarted_, true);
-  auto* strip = new WebStrip(parent, profile_, filter_, startSound);
+  auto* strip = new WebStrip(parent, startSound);
   std::erase_if(made_, [](const QPointer<BrowserStrip>& made) { return made.isNull(); });
   made_.emplace_back(strip);
   return strip;
 }
 
-WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFilter* shared,
-                   bool startSound)
-    : BrowserStrip(parent),
-      shared_(shared),
-      filter_(new StripRequestFilter(this)),
-      page_(new ConfinedPage(profile, this)),
-      view_(new QWebEngineView(this)) {
-  page_->setUrlRequestInterceptor(filter_);
-  shared_->Add(filter_);
-
-  view_->setPage(page_);
+WebStrip::WebStrip(QWidget* parent, bool startSound)
+    : BrowserStrip(parent), view_(new QWebEngineView(this)) {
   view_->setZoomFactor(1.0);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   LetPressesThrough(view_);
+  StartPage();
 
   resize(256, 40);
   auto* layout = new QVBoxLayout(this);
@@ -120,9 +47,6 @@ WebStrip::WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFil
   // Laid out now, not when the strip is first shown: the engine's render
   // widget takes the view's size as it comes.
   view_->setGeometry(rect());
-
-  QObject::connect(page_, &QWebEnginePage::loadStarted, this, [this] { ++loadsStarted_; });
-  QObject::connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) { ++loadsFinished_; });
 
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -148,11 +72,23 @@ WebStrip::~WebStrip() {
   // The page answers the scripts still under way as it goes; nobody who
   // asked through this strip hears of it any more.
   gone_ = true;
-  // The page goes with its strip, and with it whatever it played; the
-  // profile stays for the next strip.
-  shared_->Remove(filter_);
+  // The page goes with its strip, and with it whatever it played and stored.
   view_->setPage(nullptr);
-  delete page_;
+  ConfinedPage::Discard(page_, profile_);
+}
+
+// Each page has an off-the-record profile of its own, so that what it stores
+// is in memory only and goes with it, and no page shares a renderer process
+// with another strip's.
+void WebStrip::StartPage() {
+  profile_ = new QWebEngineProfile();
+  // The profile's, so that it lives as long as the profile asks it.
+  filter_ = new StripRequestFilter(profile_);
+  ConfineProfile(profile_, filter_);
+  page_ = new ConfinedPage(profile_, this);
+  view_->setPage(page_);
+  QObject::connect(page_, &QWebEnginePage::loadStarted, this, [this] { ++loadsStarted_; });
+  QObject::connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) { ++loadsFinished_; });
 }
 
 void WebStrip::SetAddress(const QUrl& url) {
@@ -162,8 +98,36 @@ void WebStrip::SetAddress(const QUrl& url) {
   const StripSite site(url);
   filter_->SetSite(site);
   page_->SetSite(site);
+  if (pageLoaded_) ReplaceIfUnresponsive();
+  pageLoaded_ = true;
   // load() navigates even when `url` is the address already shown.
   page_->load(url);
+}
+
+// A page that spins keeps its renderer from ever running the next page of
+// its site, which the engine gives the same renderer. The renderer is asked
+// for a trivial script first; when no answer comes within kUnresponsiveMs,
+// the page and its profile are dropped, which ends that renderer, and the
+// address is loaded on a new page instead.
+void WebStrip::ReplaceIfUnresponsive() {
+  const int asked = ++probesSent_;
+  const QPointer<WebStrip> self(this);
+  page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                       [self, asked](const QVariant&) {
+                         if (self && !self->gone_) self->probeAnswered_ = asked;
+                       });
+  QTimer::singleShot(kUnresponsiveMs, this, [this, asked] {
+    if (asked != probesSent_ || probeAnswered_ == asked) return;
+    ConfinedPage* stuck = page_;
+    QWebEngineProfile* stuckProfile = profile_;
+    StartPage();
+    ConfinedPage::Discard(stuck, stuckProfile);
+    const StripSite site(address_);
+    filter_->SetSite(site);
+    page_->SetSite(site);
+    page_->load(address_);
+    RefreshStripAccessibility(this);
+  });
 }
 
 QUrl WebStrip::Address() const {

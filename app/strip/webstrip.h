@@ -13,22 +13,24 @@ class QWebEngineView;
 namespace qingyou {
 
 class ConfinedPage;
-class SharedRequestFilter;
 class StripRequestFilter;
 
 // The strip as the web-engine module makes it: a QWebEngineView on a page of
-// its own, on the off-the-record profile all strips of its WebStrips share,
-// so nothing of a page outlives the process and closing the strip ends its
-// page. The page is kept on the site of the address last set (see
-// ConfinedPage). `startSound`: also open a silent sound stream, so that the
-// engine's sound output is up before the first song.
+// its own, on an off-the-record profile of its own, so that nothing of a page
+// outlives its strip and closing the strip ends its page. The page is kept on
+// the site of the address last set (see ConfinedPage). `startSound`: also open
+// a silent sound stream, so that the engine's sound output is up before the
+// first song.
 class WebStrip final : public BrowserStrip {
  public:
-  WebStrip(QWidget* parent, QWebEngineProfile* profile, SharedRequestFilter* shared,
-           bool startSound);
+  WebStrip(QWidget* parent, bool startSound);
   ~WebStrip() override;
   WebStrip(const WebStrip&) = delete;
   WebStrip& operator=(const WebStrip&) = delete;
+
+  // How long a page's renderer may take to answer before a new address is
+  // loaded on a new page instead.
+  static constexpr int kUnresponsiveMs = 1500;
 
   void SetAddress(const QUrl& url) override;
   [[nodiscard]] QUrl Address() const override;
@@ -42,24 +44,26 @@ class WebStrip final : public BrowserStrip {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void StartPage();
+  void ReplaceIfUnresponsive();
   void LetPressesThrough(QWidget* widget);
   void GiveStripSize(QWidget* renderWidget);
 
-  SharedRequestFilter* shared_;
-  StripRequestFilter* filter_;
-  ConfinedPage* page_;
   QWebEngineView* view_;
+  QWebEngineProfile* profile_ = nullptr;
+  StripRequestFilter* filter_ = nullptr;
+  ConfinedPage* page_ = nullptr;
   QUrl address_;
+  bool pageLoaded_ = false;
+  int probesSent_ = 0;
+  int probeAnswered_ = 0;
   int loadsStarted_ = 0;
   int loadsFinished_ = 0;
   bool gone_ = false;
 };
 
-// The module's side of the strips: one off-the-record profile for every strip
-// it makes, so that cache, cookies and storage stay in memory, and a new
-// strip's page can start in a renderer process the engine keeps ready for
-// the profile instead of waiting for one of its own. Deleting it deletes the
-// strips it made that are still there, then the profile.
+// The module's side of the strips. Deleting it deletes the strips it made
+// that are still there.
 class WebStrips final : public WebEngineStrips {
  public:
   WebStrips();
@@ -70,8 +74,6 @@ class WebStrips final : public WebEngineStrips {
   [[nodiscard]] BrowserStrip* Make(QWidget* parent, StripUse use) override;
 
  private:
-  QWebEngineProfile* profile_;
-  SharedRequestFilter* filter_;
   bool soundStarted_ = false;
   std::vector<QPointer<BrowserStrip>> made_;
 };

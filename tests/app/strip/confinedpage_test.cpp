@@ -244,22 +244,18 @@ TEST(StripRequestFilterTest, APageCannotStartAServiceWorker) {
   for (const char* path : {"/registered", "/refused"}) site.Serve(path, "", "text/plain");
   ASSERT_TRUE(site.Start());
   const QUrl player(QString::fromStdString(site.Url("/player")));
-  // The filters as a strip has them: its own on its page, and the profile's,
-  // which sees what no page claims (a worker's script among them).
-  QWebEngineProfile profile;
-  SharedRequestFilter shared;
+  // The filter as a strip has it: on the profile, which sees also what no
+  // page claims (a worker's script among them).
   StripRequestFilter filter;
   filter.SetSite(StripSite(player));
-  shared.Add(&filter);
-  profile.setUrlRequestInterceptor(&shared);
+  QWebEngineProfile profile;
+  ConfineProfile(&profile, &filter);
   {
     QWebEnginePage page(&profile);
-    page.setUrlRequestInterceptor(&filter);
     page.load(player);
     ASSERT_TRUE(testing::WaitUntil(
         [&] { return site.Count("/refused") + site.Count("/registered") > 0; }, kStartTimeoutMs));
   }
-  shared.Remove(&filter);
   EXPECT_EQ(site.Count("/refused"), 1);
   EXPECT_EQ(site.Count("/registered"), 0);
   EXPECT_EQ(site.Count("/sw.js"), 0);

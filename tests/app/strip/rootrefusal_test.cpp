@@ -19,31 +19,43 @@ namespace qingyou {
 namespace {
 
 TEST(EngineFlags, TheProgramsSwitchesComeFirstAndTheUsersStillWin) {
+  // The program's plain switches, and its lists when the user has none.
+  const std::string buffers = "--audio-buffer-size=512";
+  const std::string webrtc = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+  const std::string lowEnd = "--enable-low-end-device-mode";
+  const std::string rest = webrtc + " " + lowEnd;
+  const std::string features = "--disable-features=HardwareMediaKeyHandling";
+  const std::string blink = "--disable-blink-features=WebTransport";
   const struct {
-    const char* user;
-    const char* flags;
+    std::string user;
+    std::string flags;
   } cases[] = {
-      {"", "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling"},
-      {"--foo", "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling --foo"},
-      {"--audio-buffer-size=512",
-       "--disable-features=HardwareMediaKeyHandling --audio-buffer-size=512"},
+      {"", buffers + " " + rest + " " + features + " " + blink},
+      {"--foo", buffers + " " + rest + " " + features + " " + blink + " --foo"},
+      {"--audio-buffer-size=512", rest + " " + features + " " + blink + " --audio-buffer-size=512"},
       {"--audio-buffer-size=2048",
-       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling "
-       "--audio-buffer-size=2048"},
-      // The engine keeps the last --disable-features: the user's gets ours.
+       buffers + " " + rest + " " + features + " " + blink + " --audio-buffer-size=2048"},
+      {lowEnd + " --disable-low-end-device-mode", buffers + " " + webrtc + " " + features + " " +
+                                                      blink + " " + lowEnd +
+                                                      " --disable-low-end-device-mode"},
+      // The engine keeps the last list of a name: the user's gets ours.
       {"--disable-features=Foo --bar",
-       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling,Foo --bar"},
+       buffers + " " + rest + " " + blink +
+           " --disable-features=HardwareMediaKeyHandling,Foo --bar"},
       {"--disable-features=A --disable-features=B",
-       "--audio-buffer-size=512 --disable-features=A "
-       "--disable-features=HardwareMediaKeyHandling,B"},
-      {"--disable-features=",
-       "--audio-buffer-size=512 --disable-features=HardwareMediaKeyHandling"},
+       buffers + " " + rest + " " + blink +
+           " --disable-features=A --disable-features=HardwareMediaKeyHandling,B"},
+      {"--disable-features=", buffers + " " + rest + " " + blink + " " + features},
       {"--disable-features=Foo,HardwareMediaKeyHandling",
-       "--audio-buffer-size=512 --disable-features=Foo,HardwareMediaKeyHandling"},
+       buffers + " " + rest + " " + blink + " --disable-features=Foo,HardwareMediaKeyHandling"},
+      {"--disable-blink-features=Foo --disable-features=Bar",
+       buffers + " " + rest +
+           " --disable-blink-features=WebTransport,Foo "
+           "--disable-features=HardwareMediaKeyHandling,Bar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user);
-    EXPECT_EQ(EngineFlags(QByteArray(c.user)).toStdString(), std::string(c.flags));
+    EXPECT_EQ(EngineFlags(QByteArray::fromStdString(c.user)).toStdString(), c.flags);
   }
 }
 
