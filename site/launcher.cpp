@@ -10,9 +10,11 @@
 //   --program FILE  the program (default: qingyou in the installed bin dir)
 //   --site FILE     the site (default: qingyou-site beside that program)
 //   --port PORT     the site's port (default: the one the program is built for)
+//   --start-timeout MS  how long to wait for a site or a keeper (default 20000)
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,15 @@ std::optional<int> ParsePort(const std::string& text) {
   return port >= 1 && port <= 65535 ? std::optional(port) : std::nullopt;
 }
 
+// A whole number of milliseconds from 1 to 600000; nullopt for anything else.
+std::optional<int> ParseMilliseconds(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos) {
+    return std::nullopt;
+  }
+  const int ms = std::stoi(text);
+  return ms >= 1 && ms <= 600000 ? std::optional(ms) : std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,10 +70,11 @@ int main(int argc, char** argv) {
       programArguments.assign(argv + i + 1, argv + argc);
       break;
     }
-    if (i + 1 >= argc || (arg != "--program" && arg != "--site" && arg != "--port")) {
+    if (i + 1 >= argc ||
+        (arg != "--program" && arg != "--site" && arg != "--port" && arg != "--start-timeout")) {
       std::fprintf(stderr,
                    "usage: qingyou-launcher [--program FILE] [--site FILE] [--port PORT] "
-                   "[-- PROGRAM-ARGUMENTS]\n");
+                   "[--start-timeout MS] [-- PROGRAM-ARGUMENTS]\n");
       return 2;
     }
     const std::string value = argv[++i];
@@ -70,6 +82,14 @@ int main(int argc, char** argv) {
       program = value;
     } else if (arg == "--site") {
       options.siteProgram = value;
+    } else if (arg == "--start-timeout") {
+      const std::optional<int> ms = ParseMilliseconds(value);
+      if (!ms) {
+        std::fprintf(stderr, "qingyou-launcher: \"%s\" is not a time in milliseconds (1-600000)\n",
+                     value.c_str());
+        return 2;
+      }
+      options.startTimeout = std::chrono::milliseconds(*ms);
     } else if (const std::optional<int> port = ParsePort(value)) {
       options.port = *port;
     } else {

@@ -45,16 +45,10 @@ for _ in $(seq 50); do
 done
 
 # Sites of this test's address: started by a launcher or by the test itself.
-site_pids() {
-  local file pid
-  for file in /proc/[0-9]*/cmdline; do
-    pid=${file#/proc/}
-    pid=${pid%/cmdline}
-    if { tr "\0" " " <"$file"; } 2>/dev/null | grep -qF -- "$site_program --host 127.0.0.1 --port $port"; then
-      echo "$pid"
-    fi
-  done
-}
+# pgrep, not a walk over /proc in the shell: the test asks often, and the
+# machine may be running hundreds of other processes.
+site_pattern=$(printf '%s' "$site_program --host 127.0.0.1 --port $port" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+site_pids() { pgrep -f -- "$site_pattern" || true; }
 
 
 
@@ -94,10 +88,13 @@ fail() {
 }
 
 # launch NAME [SITE]: starts a launcher whose program is the stand-in NAME;
-# its pid is in launched_pid.
+# its pid is in launched_pid. Extra launcher options come from
+# launch_options.
+launch_options=()
 launch() {
   local name=$1 site=${2:-$site_program}
-  "$launcher" --program "$program" --site "$site" --port "$port" -- "$scratch" "$name" "$port" \
+  "$launcher" --program "$program" --site "$site" --port "$port" "${launch_options[@]}" \
+    -- "$scratch" "$name" "$port" \
     >>"$scratch/launcher.log" 2>&1 &
   launched_pid=$!
   started+=("$launched_pid")
@@ -359,7 +356,8 @@ fi
 # Another user holding the keeper's abstract name: listening but never
 # accepting; the same with its backlog full, so that a connect would wait
 # for as long as the squat lasts; bound without listening. The launcher
-# starts no site and refuses within its deadline (20 s), telling the program.
+# starts no site and refuses within its deadline, telling the program; the
+# deadline is shortened to 3 s here, as each case waits it out.
 squatter_code='
 import socket, sys, time
 name, mode = "\0" + sys.argv[1], sys.argv[2]
@@ -388,7 +386,9 @@ if [[ -n $other ]]; then
     if ! wait_for 10 "grep -qsx squatting $scratch/$case.out"; then
       fail "$case" "the squatter did not start: $(cat "$scratch/$case.out")"
     else
+      launch_options=(--start-timeout 3000)
       launch "$case"
+      launch_options=()
       if check_program "$case" "$case" "$launched_pid" unserved "$refusal" 60; then
         end_program quits "$case"
       fi
