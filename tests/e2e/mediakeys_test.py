@@ -123,9 +123,13 @@ def with_bus(program_path, site_path):
         # of 5.65 s heard through to its loop, that entry would be there.
         Atspi.EditableText.set_text_contents(box, LONG_KEYWORD)
         sr.press(button)
-        wait_for("the long song's line", lambda: results.get_child_count() > 0 and results
-                 .get_child_at_index(0).get_name().endswith(LONG_TITLE))
-        sr.press(results.get_child_at_index(0))
+        # The list's lines change under the reader while it refills: a line
+        # counted may already be gone when it is asked for.
+        def first_line():
+            line = results.get_child_at_index(0) if results.get_child_count() > 0 else None
+            return line if line is not None and line.get_name().endswith(LONG_TITLE) else None
+
+        sr.press(wait_for("the long song's line", first_line))
         wait_for("the long song's title", lambda: playerctl("metadata", "xesam:title") == LONG_TITLE)
         heard_from = recording.size()
         wait_for("the long song heard through", lambda: loud(recording)
