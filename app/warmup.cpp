@@ -1,13 +1,15 @@
 #include "app/warmup.h"
 
-#include <QTimer>
-
 #include "app/shellwindow.h"
 
 namespace qingyou {
 
-WarmUp::WarmUp(Parts parts, bool spareWindow)
-    : parts_(std::move(parts)), spareWindow_(spareWindow) {}
+WarmUp::WarmUp(Parts parts, bool spareWindow, int spareLifetimeMs)
+    : parts_(std::move(parts)), spareWindow_(spareWindow), spareExpiry_(new QTimer(this)) {
+  spareExpiry_->setSingleShot(true);
+  spareExpiry_->setInterval(spareLifetimeMs);
+  connect(spareExpiry_, &QTimer::timeout, this, [this] { delete spare_.data(); });
+}
 
 WarmUp::~WarmUp() {
   delete spare_.data();
@@ -44,12 +46,14 @@ void WarmUp::MakeSpareWindow() {
   window->show();
   spare_ = window;
   spareId_ = id;
+  spareExpiry_->start();
 }
 
 ShellWindow* WarmUp::Take(WindowId id) {
   if (spare_ == nullptr || spareId_ != id) return nullptr;
   ShellWindow* window = spare_.data();
   spare_.clear();
+  spareExpiry_->stop();
   window->hide();
   window->setAttribute(Qt::WA_DontShowOnScreen, false);
   return window;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 #include "app/windowid.h"
@@ -16,7 +17,10 @@ class ShellWindow;
 // the windows keep answering), then makes the player window the next
 // double-click opens, in full and off the screen, so that the double-click
 // only shows it. One spare window at most: one of the other mode is replaced
-// at the next warm-up. Deleting it deletes the spare window.
+// at the next warm-up. A spare nobody took within `spareLifetimeMs` is
+// deleted, and with it its page's renderer process and profile: the program
+// goes back toward its size before the search until the next warm-up.
+// Deleting it deletes the spare window.
 class WarmUp final : public QObject {
  public:
   struct Parts {
@@ -31,8 +35,10 @@ class WarmUp final : public QObject {
     std::function<bool()> wanted;
   };
 
+  static constexpr int kSpareLifetimeMs = 60000;
+
   // `spareWindow`: whether the warm-up ends by making the spare window.
-  WarmUp(Parts parts, bool spareWindow);
+  WarmUp(Parts parts, bool spareWindow, int spareLifetimeMs = kSpareLifetimeMs);
   ~WarmUp() override;
   WarmUp(const WarmUp&) = delete;
   WarmUp& operator=(const WarmUp&) = delete;
@@ -51,6 +57,7 @@ class WarmUp final : public QObject {
 
   Parts parts_;
   bool spareWindow_;
+  QTimer* spareExpiry_;
   bool warming_ = false;
   QPointer<ShellWindow> spare_;
   WindowId spareId_ = WindowId::Player;

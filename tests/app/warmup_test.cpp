@@ -17,7 +17,8 @@ constexpr int kLimitMs = 10000;
 // say which player they are.
 class WarmUpTest : public ::testing::Test {
  protected:
-  std::unique_ptr<WarmUp> Make(bool spareWindow = true) {
+  std::unique_ptr<WarmUp> Make(bool spareWindow = true,
+                               int spareLifetimeMs = WarmUp::kSpareLifetimeMs) {
     WarmUp::Parts parts;
     parts.engineStep = [this] {
       ++steps;
@@ -33,7 +34,7 @@ class WarmUpTest : public ::testing::Test {
       ++askedWanted;
       return wanted;
     };
-    return std::make_unique<WarmUp>(std::move(parts), spareWindow);
+    return std::make_unique<WarmUp>(std::move(parts), spareWindow, spareLifetimeMs);
   }
 
   struct Made {
@@ -68,6 +69,28 @@ TEST_F(WarmUpTest, StepsTheEngineThenMakesTheNextPlayerOffTheScreenAndHandsItOve
   // Taken, it is the caller's.
   warmUp.reset();
   EXPECT_FALSE(made[0].window.isNull());
+  delete taken;
+}
+
+// A spare nobody takes goes after its lifetime, and the next warm-up makes
+// another; one taken in time is the caller's, whatever the time.
+TEST_F(WarmUpTest, ASpareNobodyTakesGoesAfterItsLifetimeAndTheNextWarmUpMakesAnother) {
+  constexpr int kLifetimeMs = 300;
+  auto warmUp = Make(true, kLifetimeMs);
+  warmUp->After(0);
+  ASSERT_TRUE(testing::WaitUntil([&] { return warmUp->Spare() != nullptr; }, kLimitMs));
+  ASSERT_TRUE(testing::WaitUntil([&] { return made[0].window.isNull(); }, kLimitMs))
+      << "the spare outlived its lifetime";
+  EXPECT_EQ(warmUp->Spare(), nullptr);
+  EXPECT_EQ(warmUp->Take(WindowId::Player), nullptr);
+
+  warmUp->After(0);
+  ASSERT_TRUE(testing::WaitUntil([&] { return warmUp->Spare() != nullptr; }, kLimitMs));
+  ASSERT_EQ(made.size(), 2u);
+  ShellWindow* taken = warmUp->Take(WindowId::Player);
+  ASSERT_EQ(taken, made[1].window.data());
+  testing::Pause(3 * kLifetimeMs);
+  EXPECT_FALSE(made[1].window.isNull()) << "a window taken was deleted by the spare's expiry";
   delete taken;
 }
 
