@@ -148,10 +148,13 @@ std::optional<SoundLevel> SoxStat(const QString& path) {
     return match.captured(1).toDouble();
   };
   const auto rms = value(QStringLiteral("RMS     amplitude"));
-  const auto peak = value(QStringLiteral("Maximum amplitude"));
+  // sox gives the largest and the smallest sample; the monitor's peak is the
+  // largest magnitude, which may be on either side.
+  const auto maximum = value(QStringLiteral("Maximum amplitude"));
+  const auto minimum = value(QStringLiteral("Minimum amplitude"));
   const auto seconds = value(QStringLiteral("Length (seconds)"));
-  if (!rms || !peak || !seconds) return std::nullopt;
-  return SoundLevel{*rms, *peak, *seconds};
+  if (!rms || !maximum || !minimum || !seconds) return std::nullopt;
+  return SoundLevel{*rms, std::max(*maximum, -*minimum), *seconds};
 }
 
 }  // namespace qingyou::testing
