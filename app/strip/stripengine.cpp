@@ -73,10 +73,6 @@ bool SandboxRefusesHere() {
 
 QByteArray EngineFlags(const QByteArray& userFlags) {
   static constexpr const char* kSwitches[] = {
-      // Shorter sound buffers than the engine's default bring a page's first
-      // sample to the sink sooner (tests/e2e/playback_timing.sh shows by how
-      // much).
-      "--audio-buffer-size=512",
       // WebRTC cannot be switched off, and its STUN and TURN traffic passes
       // no request filter: without UDP it reaches no host by itself.
       "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",

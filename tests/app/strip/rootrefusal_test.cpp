@@ -20,38 +20,34 @@ namespace {
 
 TEST(EngineFlags, TheProgramsSwitchesComeFirstAndTheUsersStillWin) {
   // The program's plain switches, and its lists when the user has none.
-  const std::string buffers = "--audio-buffer-size=512";
   const std::string webrtc = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
   const std::string lowEnd = "--enable-low-end-device-mode";
-  const std::string rest = webrtc + " " + lowEnd;
+  const std::string plain = webrtc + " " + lowEnd;
   const std::string features = "--disable-features=HardwareMediaKeyHandling";
   const std::string blink = "--disable-blink-features=WebTransport";
   const struct {
     std::string user;
     std::string flags;
   } cases[] = {
-      {"", buffers + " " + rest + " " + features + " " + blink},
-      {"--foo", buffers + " " + rest + " " + features + " " + blink + " --foo"},
-      {"--audio-buffer-size=512", rest + " " + features + " " + blink + " --audio-buffer-size=512"},
-      {"--audio-buffer-size=2048",
-       buffers + " " + rest + " " + features + " " + blink + " --audio-buffer-size=2048"},
-      {lowEnd + " --disable-low-end-device-mode", buffers + " " + webrtc + " " + features + " " +
-                                                      blink + " " + lowEnd +
-                                                      " --disable-low-end-device-mode"},
+      {"", plain + " " + features + " " + blink},
+      {"--foo", plain + " " + features + " " + blink + " --foo"},
+      {"--audio-buffer-size=512",
+       plain + " " + features + " " + blink + " --audio-buffer-size=512"},
+      {lowEnd + " --disable-low-end-device-mode",
+       webrtc + " " + features + " " + blink + " " + lowEnd + " --disable-low-end-device-mode"},
+      {"--force-webrtc-ip-handling-policy=default",
+       plain + " " + features + " " + blink + " --force-webrtc-ip-handling-policy=default"},
       // The engine keeps the last list of a name: the user's gets ours.
       {"--disable-features=Foo --bar",
-       buffers + " " + rest + " " + blink +
-           " --disable-features=HardwareMediaKeyHandling,Foo --bar"},
+       plain + " " + blink + " --disable-features=HardwareMediaKeyHandling,Foo --bar"},
       {"--disable-features=A --disable-features=B",
-       buffers + " " + rest + " " + blink +
-           " --disable-features=A --disable-features=HardwareMediaKeyHandling,B"},
-      {"--disable-features=", buffers + " " + rest + " " + blink + " " + features},
+       plain + " " + blink + " --disable-features=A --disable-features=HardwareMediaKeyHandling,B"},
+      {"--disable-features=", plain + " " + blink + " " + features},
       {"--disable-features=Foo,HardwareMediaKeyHandling",
-       buffers + " " + rest + " " + blink + " --disable-features=Foo,HardwareMediaKeyHandling"},
+       plain + " " + blink + " --disable-features=Foo,HardwareMediaKeyHandling"},
       {"--disable-blink-features=Foo --disable-features=Bar",
-       buffers + " " + rest +
-           " --disable-blink-features=WebTransport,Foo "
-           "--disable-features=HardwareMediaKeyHandling,Bar"},
+       plain + " --disable-blink-features=WebTransport,Foo "
+               "--disable-features=HardwareMediaKeyHandling,Bar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user);
