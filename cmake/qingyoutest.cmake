@@ -21,6 +21,12 @@
 # that replays its seeds (fuzz/replaymain.cpp) and is the unit test
 # fuzz.<name>.ReplaysItsSeeds, so every tree compiles it and checks its
 # properties on the seeds.
+
+# What the ThreadSanitizer trees build (their build presets name this target):
+# the executables of the tests marked TSAN, the only tests those trees
+# register.
+add_custom_target(qingyou_tsan_tests)
+
 # The checks both functions below make of their parsed arguments (arg_*),
 # and the default timeout.
 macro(_qingyou_check_test_arguments caller required)
@@ -92,6 +98,9 @@ function(qingyou_add_test target)
     target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
   endif()
 
+  if(arg_TSAN)
+    add_dependencies(qingyou_tsan_tests ${target})
+  endif()
   if(arg_HEADLESS)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                  ${PROJECT_SOURCE_DIR}/scripts/headless.sh)
