@@ -140,12 +140,12 @@ def memory(program):
         return f"40 MiB of headers: {sent >> 20} MiB taken, answer {answer[:12].decode(errors='replace')!r}"
 
     def ranges(site, parallel=4):
-        spec = b"Range: bytes=0-" + b",0-" * 2700 + b"\r\n"
+        range_field = b"Range: bytes=0-" + b",0-" * 2700 + b"\r\n"
         sizes = [0] * parallel
 
         def one(i):
             s = site.connect(timeout=60)
-            s.sendall(request(clip, spec + b"Connection: close\r\n"))
+            s.sendall(request(clip, range_field + b"Connection: close\r\n"))
             sizes[i] = read_all(s, 60, keep=False)
             s.close()
 
@@ -154,7 +154,7 @@ def memory(program):
             t.start()
         for t in threads:
             t.join()
-        return (f"{parallel} parallel requests of {len(spec) // 1024} KiB of ranges: "
+        return (f"{parallel} parallel requests of {len(range_field) // 1024} KiB of ranges: "
                 f"answers of {max(sizes) / 1e6:.1f} MB each")
 
     for name, probe in (("body", body), ("headers", headers), ("ranges", ranges)):
