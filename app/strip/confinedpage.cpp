@@ -234,31 +234,37 @@ bool ConfinedPage::RunDialog(QDialog* dialog, const std::function<void(QDialog*)
   return accepted && !discarded_;
 }
 
+// The page's message box, on the strip's window (none for a page without a
+// view).
+QMessageBox* ConfinedPage::MessageBox(QMessageBox::Icon icon, const QUrl& securityOrigin,
+                                      const QString& message,
+                                      QMessageBox::StandardButtons buttons) {
+  auto* box = new QMessageBox(icon, DialogCaption(securityOrigin), DialogText(message), buttons,
+                              DialogParent());
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+QWidget* ConfinedPage::DialogParent() {
+  QWebEngineView* view = QWebEngineView::forPage(this);
+  return view != nullptr ? view->window() : nullptr;
+}
+
 void ConfinedPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
   if (!TakeDialog()) return;
-  QWebEngineView* view = QWebEngineView::forPage(this);
-  auto* box =
-      new QMessageBox(QMessageBox::Information, DialogCaption(securityOrigin), DialogText(message),
-                      QMessageBox::Ok, view != nullptr ? view->window() : nullptr);
-  box->setTextFormat(Qt::PlainText);
-  RunDialog(box);
+  RunDialog(MessageBox(QMessageBox::Information, securityOrigin, message, QMessageBox::Ok));
 }
 
 bool ConfinedPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
   if (!TakeDialog()) return false;
-  QWebEngineView* view = QWebEngineView::forPage(this);
-  auto* box = new QMessageBox(QMessageBox::Question, DialogCaption(securityOrigin),
-                              DialogText(message), QMessageBox::Ok | QMessageBox::Cancel,
-                              view != nullptr ? view->window() : nullptr);
-  box->setTextFormat(Qt::PlainText);
-  return RunDialog(box);
+  return RunDialog(MessageBox(QMessageBox::Question, securityOrigin, message,
+                              QMessageBox::Ok | QMessageBox::Cancel));
 }
 
 bool ConfinedPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
                                     const QString& defaultValue, QString* result) {
   if (!TakeDialog()) return false;
-  QWebEngineView* view = QWebEngineView::forPage(this);
-  auto* input = new QInputDialog(view != nullptr ? view->window() : nullptr);
+  auto* input = new QInputDialog(DialogParent());
   input->setWindowTitle(DialogCaption(securityOrigin));
   input->setLabelText(DialogText(message));
   input->setTextValue(defaultValue.left(kDialogTextLength));

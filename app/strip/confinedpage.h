@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -109,6 +110,9 @@ class ConfinedPage final : public QWebEnginePage {
   // `answer` reads the dialog before it goes.
   bool RunDialog(QDialog* dialog, const std::function<void(QDialog*)>& answer = {});
   void CloseDialogs();
+  QWidget* DialogParent();
+  QMessageBox* MessageBox(QMessageBox::Icon icon, const QUrl& securityOrigin,
+                          const QString& message, QMessageBox::StandardButtons buttons);
 
   StripSite site_;
   // The last main-frame address the site held; empty before the first.

@@ -93,15 +93,19 @@ void WebStrip::StartPage() {
 
 void WebStrip::SetAddress(const QUrl& url) {
   address_ = url;
-  // The program gives the strip only its player page's address: that page's
-  // site is the one the strip keeps to, from this navigation on.
-  const StripSite site(url);
-  filter_->SetSite(site);
-  page_->SetSite(site);
   if (pageLoaded_) ReplaceIfUnresponsive();
   pageLoaded_ = true;
-  // load() navigates even when `url` is the address already shown.
-  page_->load(url);
+  LoadAddress();
+}
+
+// The program gives the strip only its player page's address: that page's
+// site is the one the strip keeps to, from this navigation on. load()
+// navigates even when the address is the one shown.
+void WebStrip::LoadAddress() {
+  const StripSite site(address_);
+  filter_->SetSite(site);
+  page_->SetSite(site);
+  page_->load(address_);
 }
 
 // A page that spins keeps its renderer from ever running the next page of
@@ -122,10 +126,7 @@ void WebStrip::ReplaceIfUnresponsive() {
     QWebEngineProfile* stuckProfile = profile_;
     StartPage();
     ConfinedPage::Discard(stuck, stuckProfile);
-    const StripSite site(address_);
-    filter_->SetSite(site);
-    page_->SetSite(site);
-    page_->load(address_);
+    LoadAddress();
     RefreshStripAccessibility(this);
   });
 }

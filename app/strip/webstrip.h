@@ -45,6 +45,7 @@ class WebStrip final : public BrowserStrip {
 
  private:
   void StartPage();
+  void LoadAddress();
   void ReplaceIfUnresponsive();
   void LetPressesThrough(QWidget* widget);
   void GiveStripSize(QWidget* renderWidget);
