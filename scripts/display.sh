@@ -5,6 +5,11 @@
 #                              number it picks itself, exports DISPLAY, sets
 #                              display_xvfb_pid; its log goes to DIR/xvfb.log.
 #                              Returns 1, having said why, when it does not start.
+#                              It is display_launch_xvfb DIR, which starts the
+#                              server and sets display_xvfb_pid, followed by
+#                              display_await_xvfb DIR, which waits for it and
+#                              exports DISPLAY: a caller may start other
+#                              servers in between.
 #   display_start_openbox DIR  starts openbox on DISPLAY and returns once it
 #                              frames windows; sets display_openbox_pid.
 #   display_engine_sandbox     Chromium's sandbox refuses to run as root: only
@@ -16,21 +21,31 @@ display_xvfb_pid=""
 display_openbox_pid=""
 
 display_start_xvfb() {
-  local dir=$1 fd number
+  display_launch_xvfb "$1"
+  display_await_xvfb "$1"
+}
+
+display_launch_xvfb() {
+  local dir=$1 fd
   # -displayfd: the server names a free display once it accepts clients, so
   # neither a race with other displays nor with the first client.
   exec {fd}>"$dir/display"
   Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
   display_xvfb_pid=$!
   exec {fd}>&-
-  for _ in $(seq 100); do
+}
+
+display_await_xvfb() {
+  local dir=$1 number
+  # Up to 10 s, looked at every 0.02 s: every test's display starts here.
+  for _ in $(seq 500); do
     [[ -s $dir/display ]] && break
     if ! kill -0 "$display_xvfb_pid" 2>/dev/null; then
       echo "the virtual display (Xvfb) did not start:" >&2
       cat "$dir/xvfb.log" >&2
       return 1
     fi
-    sleep 0.1
+    sleep 0.02
   done
   if [[ ! -s $dir/display ]]; then
     echo "the virtual display (Xvfb) gave no display number" >&2
@@ -51,10 +66,10 @@ display_start_openbox() {
   display_openbox_pid=$!
   # openbox announces itself before it is ready to frame windows; the work
   # area is among the last things it sets.
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && return 0
     kill -0 "$display_openbox_pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.05
   done
   echo "openbox did not take the display:" >&2
   cat "$dir/openbox.log" >&2

@@ -38,21 +38,28 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-headless.XXXXXX")
 pulse_pid=""
 bus_pid=""
 
+# stop PID...: asks each to end at once, gives them 5 s together, then kills
+# the rest.
 stop() {
-  local pid=$1
-  [[ -n $pid ]] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
+  local pid left=()
+  for pid in "$@"; do
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && left+=("$pid")
   done
-  kill -9 "$pid" 2>/dev/null || true
+  for _ in $(seq 250); do
+    ((${#left[@]} > 0)) || return 0
+    for pid in "${!left[@]}"; do
+      kill -0 "${left[$pid]}" 2>/dev/null || unset "left[$pid]"
+    done
+    ((${#left[@]} > 0)) || return 0
+    sleep 0.02
+  done
+  for pid in "${left[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
 }
 
 cleanup() {
-  stop "$pulse_pid"
-  stop "$bus_pid"
-  stop "$display_openbox_pid"
+  # The sound server and the bus first: they are clients of nothing here,
+  # and the window manager goes before its display.
+  stop "$pulse_pid" "$bus_pid" "$display_openbox_pid"
   stop "$display_xvfb_pid"
   if [[ ${QINGYOU_HEADLESS_VERBOSE:-0} == 1 ]]; then
     cat "$work"/*.log >&2 2>/dev/null || true
@@ -65,10 +72,9 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-display_start_xvfb "$work" || exit 1
-if ((window_manager == 1)); then
-  display_start_openbox "$work" || exit 1
-fi
+# The display and the sound server start side by side; each is waited for
+# below.
+display_launch_xvfb "$work"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 # The web engine's start-up report on every run only hides what CMD prints;
 # QT_LOGGING_RULES set by the caller wins.
@@ -92,31 +98,46 @@ pulseaudio -n -F "$work/pulse.pa" --daemonize=no --exit-idle-time=-1 --disallow-
   --use-pid-file=no --log-target=stderr >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
 export PULSE_SERVER="unix:$socket"
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
+
+display_await_xvfb "$work" || exit 1
+# A private session bus, where there is one to be had: without it the
+# browser engine looks for one on every start and fills the output with
+# complaints. It starts once DISPLAY is known: what it starts on demand (the
+# accessibility bus) inherits its environment.
+if command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" \
+    >"$work/dbus.log" 2>&1 &
+  bus_pid=$!
+fi
+if ((window_manager == 1)); then
+  display_start_openbox "$work" || exit 1
+fi
+
+# The sound server's socket comes after its sink (pulse.pa's last line); asked
+# only once the socket is there, it normally answers the first time.
+pulse_answers=0
+for _ in $(seq 500); do
+  if [[ -S $socket ]] && pactl info >/dev/null 2>&1; then
+    pulse_answers=1
+    break
+  fi
   if ! kill -0 "$pulse_pid" 2>/dev/null; then
     echo "headless.sh: PulseAudio did not start:" >&2
     cat "$work/pulse.log" >&2
     exit 1
   fi
-  sleep 0.1
+  sleep 0.02
 done
-if ! pactl info >/dev/null 2>&1; then
+if ((pulse_answers == 0)); then
   echo "headless.sh: PulseAudio does not answer:" >&2
   cat "$work/pulse.log" >&2
   exit 1
 fi
 
-# A private session bus, where there is one to be had: without it the
-# browser engine looks for one on every start and fills the output with
-# complaints.
-if command -v dbus-daemon >/dev/null; then
-  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" \
-    >"$work/dbus.log" 2>&1 &
-  bus_pid=$!
-  for _ in $(seq 50); do
+if [[ -n $bus_pid ]]; then
+  for _ in $(seq 250); do
     [[ -S $work/bus ]] && break
-    sleep 0.1
+    sleep 0.02
   done
   if [[ -S $work/bus ]]; then
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
