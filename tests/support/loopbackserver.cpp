@@ -1,6 +1,13 @@
 #include "tests/support/loopbackserver.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 
 namespace qingyou::testing {
 
@@ -28,8 +35,9 @@ bool LoopbackServer::Start() {
     requests_.push_back({request.path, query, request.target});
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  // The engine leaves idle connections open, and stopping waits out their
-  // keep-alive: cpp-httplib's 5 s default made every engine test 5 s longer.
+  // The engine leaves idle connections open, and stopping would wait out
+  // their keep-alive (cpp-httplib's 5 s default); Stop() closes them at once,
+  // and this bounds the wait for one it could not reach.
   server_.set_keep_alive_timeout(1);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
@@ -54,7 +62,36 @@ void LoopbackServer::Stop() {
   if (!thread_.joinable()) return;
   WaitForListener();
   server_.stop();
+  EndConnections();
   thread_.join();
+}
+
+void LoopbackServer::EndConnections() const {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = readdir(fds)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    // A copy of the descriptor holds the very socket it names now: the checks
+    // and the shutdown reach that one, even if the number is closed and
+    // reused meanwhile.
+    const int copy = dup(std::atoi(entry->d_name));
+    if (copy < 0) continue;
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    // Accepted by this server: its address and port on this end, a peer on
+    // the other (the listener has none; a client of this server has the
+    // port on the other end).
+    if (getsockname(copy, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == port_ &&
+        local.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+        getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0) {
+      shutdown(copy, SHUT_RDWR);
+    }
+    close(copy);
+  }
+  closedir(fds);
 }
 
 std::string LoopbackServer::Origin() const {

@@ -13,8 +13,9 @@ namespace qingyou::testing {
 // A cpp-httplib server on 127.0.0.1 and a free port, run on its own thread,
 // that remembers every request it received (path, query and target, unknown
 // paths included) before answering it. Routes are added before Start().
-// Stop(), and so the destructor, always ends the listener, also when a test
-// fails before or right after Start(): a test never hangs on its server.
+// Stop(), and so the destructor, always ends the listener and the
+// connections still open, also when a test fails before or right after
+// Start(): a test never hangs on its server.
 class LoopbackServer {
  public:
   LoopbackServer() = default;
@@ -58,6 +59,10 @@ class LoopbackServer {
   };
 
   void WaitForListener() const;
+  // Shuts down every connection this server accepted that is still open
+  // (idle ones wait for another request until the keep-alive ends), so that
+  // stopping need not wait for them; the server's own threads close them.
+  void EndConnections() const;
 
   httplib::Server server_;
   std::thread thread_;
