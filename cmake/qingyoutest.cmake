@@ -97,6 +97,7 @@ function(qingyou_add_test target)
   if(arg_DEFINITIONS)
     target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
   endif()
+  qingyou_test_precompiled_headers(${target})
 
   if(arg_TSAN)
     add_dependencies(qingyou_tsan_tests ${target})
@@ -132,4 +133,67 @@ function(qingyou_add_command_test name)
   if(arg_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
+endfunction()
+
+# qingyou_test_precompiled_headers(<target>)
+#
+# Nearly every test source parses GoogleTest and, in the window tests, QtTest
+# and QtWidgets: more than half of each one's compile time. Those headers are
+# compiled once per tree and reused by the tests: a test without Qt reuses
+# qingyou_test_pch (tests/support); one with QtWidgets, QtTest and the Qt
+# defaults reuses a small target of its folder's own, made here for the first
+# of them (QtTest is compiled with the folder's QT_TESTCASE_BUILDDIR and
+# _SOURCEDIR). Any other test compiles its headers itself. A reused header
+# must have been made with the same compile options and the same definitions
+# of the macros it looks at; the compiler checks that (-Winvalid-pch, an
+# error where warnings are), so a test whose flags differ says so at once.
+function(qingyou_test_precompiled_headers target)
+  _qingyou_usage_closure(${target} used)
+  if(NOT "Qt6::Core" IN_LIST used)
+    if(TARGET qingyou_test_pch)
+      target_precompile_headers(${target} REUSE_FROM qingyou_test_pch)
+    endif()
+    return()
+  endif()
+  foreach(needed Qt6::Widgets Qt6::Test qingyou_qt_defaults)
+    if(NOT needed IN_LIST used)
+      return()
+    endif()
+  endforeach()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "${folder}" folder)
+  set(donor qingyou_test_pch_qt_${folder})
+  if(NOT TARGET ${donor})
+    add_library(${donor} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/precompiledheaders.cpp)
+    target_link_libraries(${donor} PRIVATE GTest::gtest Qt6::Widgets Qt6::Test qingyou_warnings
+                                           qingyou_qt_defaults)
+    target_precompile_headers(${donor} PRIVATE
+      <gtest/gtest.h> <QApplication> <QTest> <QWidget> <QWindow> <QLineEdit> <QPushButton>
+      <QPointer> <QTimer> <QUrl> <QProcess> <QString> <string> <vector> <memory> <functional>
+      <chrono> <thread>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
+# The targets whose usage requirements (definitions, options) reach <target>'s
+# compile: what it links and, from there, what each links publicly.
+function(_qingyou_usage_closure target out)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND pending ${aliased})
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND pending ${interface})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
 endfunction()
