@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds with warnings as
-# errors, runs every test, checks the Debian package, then builds the unit
-# tests under AddressSanitizer + UBSan and runs them again, runs each fuzz
-# target for a short while (a crash or a broken property fails the run), and
-# last runs the search and window tests under ThreadSanitizer.
-# Its build trees (build/ci, build/ci-asan, build/fuzz) are its own: the
-# release tree scripts/run.sh uses keeps warnings as warnings.
+# errors, runs every test and checks the Debian package while the unit tests
+# are built under AddressSanitizer + UBSan, the fuzz targets with libFuzzer
+# and the search and window tests under ThreadSanitizer; then runs the unit
+# tests again under AddressSanitizer + UBSan, each fuzz target for a short
+# while (a crash or a broken property fails the run), and last the search and
+# window tests under ThreadSanitizer.
+# Its build trees (build/ci, build/ci-asan, build/fuzz, build/ci-tsan) are its
+# own: the release tree scripts/run.sh uses keeps warnings as warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,50 @@ git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 # Configured for /usr, as the package below is, so packaging it rebuilds nothing.
 cmake --preset ci -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset ci
+
+# The sanitizer and fuzz trees build, one after another, while the ci tests
+# and the package's checks run (those wait much of their time on engines,
+# sound and deadlines) and each tree's tests run as soon as it is built. The
+# builds run at the lowest priority, so tests get the processors whenever
+# they want them. Each build's output goes to build/side-builds/PRESET.log,
+# shown if it fails; they are stopped with this script, however it ends.
+cmake --preset ci-asan >/dev/null
+cmake --preset fuzz -DQINGYOU_WERROR=ON >/dev/null
+cmake --preset ci-tsan >/dev/null
+side=build/side-builds
+rm -rf "$side"
+mkdir -p "$side"
+setsid nice -n 19 bash -c 'side=$1
+  shift
+  for preset; do
+    status=0
+    cmake --build --preset "$preset" >"$side/$preset.log" 2>&1 || status=$?
+    echo "$status" >"$side/$preset.status.tmp"
+    mv "$side/$preset.status.tmp" "$side/$preset.status"
+    ((status == 0)) || exit 1
+  done' side-builds "$side" ci-asan fuzz ci-tsan &
+side_builds=$!
+trap 'kill -TERM -- -$side_builds 2>/dev/null || true' EXIT
+
+# await_build PRESET: waits until the tree is built beside; fails, showing
+# the build's output, when it did not build.
+await_build() {
+  local status=$side/$1.status
+  until [[ -e $status ]]; do
+    if ! kill -0 "$side_builds" 2>/dev/null && [[ ! -e $status ]]; then
+      echo "test.sh: the build of $1 ended without a word (see $side/)" >&2
+      exit 1
+    fi
+    sleep 1
+  done
+  if [[ $(<"$status") != 0 ]]; then
+    cat "$side/$1.log" >&2
+    echo "test.sh: building $1 failed (above, in $side/$1.log)" >&2
+    exit 1
+  fi
+  echo "test.sh: $1 built ($side/$1.log)"
+}
+
 ctest --preset ci
 
 # The Debian package of the same build: its files, the validators, lintian,
@@ -28,17 +74,12 @@ if [[ $(id -u) -eq 0 ]]; then
   bash tests/packaging/apt_install_test.sh "$deb"
 fi
 
-cmake --preset ci-asan >/dev/null
-cmake --build --preset ci-asan
+await_build ci-asan
 ctest --preset ci-asan
-
-cmake --preset fuzz -DQINGYOU_WERROR=ON >/dev/null
-cmake --build --preset fuzz
+await_build fuzz
 ctest --preset fuzz
-
 # The search and the windows' tests once more under ThreadSanitizer: the
 # search runs on worker threads. Qt itself is not instrumented; what that
 # hides is in tests/tsan.supp.
-cmake --preset ci-tsan >/dev/null
-cmake --build --preset ci-tsan
+await_build ci-tsan
 ctest --preset ci-tsan
