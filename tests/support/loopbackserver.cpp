@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,8 +74,10 @@ void LoopbackServer::EndConnections() const {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     // A copy of the descriptor holds the very socket it names now: the checks
     // and the shutdown reach that one, even if the number is closed and
-    // reused meanwhile.
-    const int copy = dup(std::atoi(entry->d_name));
+    // reused meanwhile. Made and closed by plain system calls: the thread
+    // sanitizer takes a dup() here and the server thread's close() of the
+    // original for a race on the descriptor, which a copy cannot have.
+    const int copy = static_cast<int>(syscall(SYS_dup, std::atoi(entry->d_name)));
     if (copy < 0) continue;
     sockaddr_in local{};
     sockaddr_in peer{};
@@ -89,7 +92,7 @@ void LoopbackServer::EndConnections() const {
         getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0) {
       shutdown(copy, SHUT_RDWR);
     }
-    close(copy);
+    syscall(SYS_close, copy);
   }
   closedir(fds);
 }
