@@ -160,6 +160,14 @@ function(qingyou_test_precompiled_headers target)
       return()
     endif()
   endforeach()
+  # Nor any other Qt module: QtTest looks at which ones a target uses (with
+  # QT_NETWORK_LIB it brings its network part), D-Bus aside.
+  _qingyou_usage_closure_of("Qt6::Widgets;Qt6::Test;Qt6::DBus" allowed)
+  foreach(item IN LISTS used)
+    if(item MATCHES "^Qt6::" AND NOT item IN_LIST allowed)
+      return()
+    endif()
+  endforeach()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(MAKE_C_IDENTIFIER "${folder}" folder)
   set(donor qingyou_test_pch_qt_${folder})
@@ -178,7 +186,14 @@ endfunction()
 # The targets whose usage requirements (definitions, options) reach <target>'s
 # compile: what it links and, from there, what each links publicly.
 function(_qingyou_usage_closure target out)
-  get_target_property(pending ${target} LINK_LIBRARIES)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  _qingyou_usage_closure_of("${links}" seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The same, from a list of linked targets.
+function(_qingyou_usage_closure_of links out)
+  set(pending ${links})
   set(seen)
   while(pending)
     list(POP_FRONT pending item)
