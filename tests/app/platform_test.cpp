@@ -7,7 +7,7 @@
 namespace qingyou {
 namespace {
 
-struct Case {
+struct PlatformCase {
   const char* name;
   const char* display;
   const char* qpaPlatform;
@@ -15,7 +15,7 @@ struct Case {
   bool xcb;
 };
 
-class ShouldUseXcbTest : public ::testing::TestWithParam<Case> {};
+class ShouldUseXcbTest : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(ShouldUseXcbTest, Decides) {
   std::vector<const char*> argv{"qingyou"};
@@ -28,16 +28,16 @@ TEST_P(ShouldUseXcbTest, Decides) {
 INSTANTIATE_TEST_SUITE_P(
     Platform, ShouldUseXcbTest,
     ::testing::Values(
-        Case{"XDisplayAlone", ":0", nullptr, {}, true},
-        Case{"XDisplayWithEmptyPlatformVariable", ":1", "", {}, true},
-        Case{"NoDisplay", nullptr, nullptr, {}, false},
-        Case{"EmptyDisplay", "", nullptr, {}, false},
-        Case{"UserChoseWayland", ":0", "wayland", {}, false},
-        Case{"UserChoseOffscreen", ":0", "offscreen", {}, false},
-        Case{"PlatformArgument", ":0", nullptr, {"-platform", "wayland"}, false},
-        Case{"DoubleDashPlatformArgument", ":0", nullptr, {"--platform", "vnc"}, false},
-        Case{"OtherArgumentsDoNotCount", ":0", nullptr, {"-style", "fusion"}, true}),
-    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+        PlatformCase{"XDisplayAlone", ":0", nullptr, {}, true},
+        PlatformCase{"XDisplayWithEmptyPlatformVariable", ":1", "", {}, true},
+        PlatformCase{"NoDisplay", nullptr, nullptr, {}, false},
+        PlatformCase{"EmptyDisplay", "", nullptr, {}, false},
+        PlatformCase{"UserChoseWayland", ":0", "wayland", {}, false},
+        PlatformCase{"UserChoseOffscreen", ":0", "offscreen", {}, false},
+        PlatformCase{"PlatformArgument", ":0", nullptr, {"-platform", "wayland"}, false},
+        PlatformCase{"DoubleDashPlatformArgument", ":0", nullptr, {"--platform", "vnc"}, false},
+        PlatformCase{"OtherArgumentsDoNotCount", ":0", nullptr, {"-style", "fusion"}, true}),
+    [](const ::testing::TestParamInfo<PlatformCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace qingyou

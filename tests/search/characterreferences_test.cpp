@@ -13,14 +13,14 @@
 namespace qingyou {
 namespace {
 
-struct Case {
+struct ReferenceCase {
   const char* name;
   std::string title;     // UTF-8; converted to GBK, as titles are
   std::string expected;  // UTF-8
 };
 
 TEST(DecodeCharacterReferences, TitlesShowTheCharactersTheirReferencesStandFor) {
-  const Case cases[] = {
+  const ReferenceCase cases[] = {
       {"ampersand in a title", "我们的爱 &amp; 梦想", "我们的爱 & 梦想"},
       {"the five named references", "&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
       {"decimal", "it&#39;s", "it's"},
@@ -49,7 +49,7 @@ TEST(DecodeCharacterReferences, TitlesShowTheCharactersTheirReferencesStandFor) 
       {"no references", "月亮代表我的心", "月亮代表我的心"},
       {"empty", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const ReferenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Text title = Utf8ToGbk(c.title);
     ASSERT_EQ(title.empty(), c.title.empty()) << "no GBK form for the test title";

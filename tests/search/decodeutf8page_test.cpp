@@ -17,14 +17,14 @@ ByteString Bytes(std::string_view bytes) {
   return ByteString::FromBytes(bytes);
 }
 
-struct Case {
+struct PageCase {
   const char* name;
   std::string page;  // UTF-8 bytes
   std::string text;  // GBK bytes expected
 };
 
 TEST(DecodeUtf8Page, TurnsUtf8IntoGbkUpToTheFirstNul) {
-  const Case cases[] = {
+  const PageCase cases[] = {
       {"empty page", "", ""},
       {"one Chinese character", "\xE4\xB8\xAD", "\xD6\xD0"},
       {"markup around Chinese", "<b>\xE4\xB8\xAD\xE6\x96\x87</b>", "<b>\xD6\xD0\xCE\xC4</b>"},
@@ -56,7 +56,7 @@ TEST(DecodeUtf8Page, TurnsUtf8IntoGbkUpToTheFirstNul) {
 }
 
 TEST(DecodeUtf8Page, PageCutInsideACharacterKeepsEverythingBeforeIt) {
-  const Case cases[] = {
+  const PageCase cases[] = {
       {"lead byte only", "ab\xE4", "ab?"},
       {"two of three bytes", "\xE4\xB8\xAD\xE6\x96", "\xD6\xD0?"},
       {"three of four bytes", "x\xF0\x9F\x8E", "x?"},
@@ -70,7 +70,7 @@ TEST(DecodeUtf8Page, PageCutInsideACharacterKeepsEverythingBeforeIt) {
 }
 
 TEST(DecodeUtf8Page, MalformedBytesGiveOneQuestionMarkPerMaximalSubpartAndDecodingGoesOn) {
-  const Case cases[] = {
+  const PageCase cases[] = {
       {"stray continuation byte", "a\x80z", "a?z"},
       {"two stray continuation bytes", "\x80\xBF", "??"},
       {"overlong two-byte NUL", "\xC0\x80", "??"},

@@ -10,14 +10,14 @@
 namespace qingyou {
 namespace {
 
-struct Case {
+struct KeywordCase {
   const char* name;
   Text keyword;  // GBK
   const char* encoded;
 };
 
 TEST(EncodeKeyword, EveryUtf8ByteBecomesAnUpperCaseEscapeWithoutLeadingZero) {
-  const Case cases[] = {
+  const KeywordCase cases[] = {
       {"empty", "", ""},
       {"ASCII and a space", "a b", "%61%20%62"},
       {"Chinese", Utf8ToGbk("中文"), "%E4%B8%AD%E6%96%87"},
@@ -50,7 +50,7 @@ TEST(EncodeKeyword, EachAsciiCharacterMatchesItsHexValue) {
 }
 
 TEST(EncodeKeyword, KeywordThatIsNotGbkGivesEmptyAsAWhole) {
-  const Case cases[] = {
+  const KeywordCase cases[] = {
       {"lead byte alone at the end", "ab\xD6", ""},
       {"lead byte followed by a space", "\xD6 a", ""},
       {"lead byte before a four-byte GB 18030 form", "\x81\x30\x81\x30", ""},

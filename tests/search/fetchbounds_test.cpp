@@ -66,7 +66,7 @@ TEST_F(FetchBoundsTest, TenRedirectsAreFollowedAndTheEleventhIsRefused) {
   }
 }
 
-struct BodyCase {
+struct BoundedBodyCase {
   const char* name;
   std::size_t sent;
   bool contentLength;  // framed by Content-Length, or by the end of the connection
@@ -75,12 +75,12 @@ struct BodyCase {
 };
 
 TEST_F(FetchBoundsTest, BodyIsKeptWholeUpToThirtyTwoMebibytesAndCutThereBeyond) {
-  const BodyCase cases[] = {
+  const BoundedBodyCase cases[] = {
       {"ExactlyTheCap", kBodyCap, true, FetchEnd::Complete, kBodyCap},
       {"OneByteMoreWithItsLength", kBodyCap + 1, true, FetchEnd::BodyTooLarge, kBodyCap},
       {"OneByteMoreUntilTheConnectionEnds", kBodyCap + 1, false, FetchEnd::BodyTooLarge, kBodyCap},
   };
-  for (const BodyCase& c : cases) {
+  for (const BoundedBodyCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string body(c.sent, 'x');
     // A marker at the cap's edge, so that a body cut a byte early or late shows.

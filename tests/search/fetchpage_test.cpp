@@ -116,7 +116,7 @@ TEST_F(FetchPageTest, SchemeIsReadWithoutRegardToCase) {
   EXPECT_EQ(Str(result.body), "x");
 }
 
-struct BodyCase {
+struct FramedBodyCase {
   const char* name;
   std::string response;
   std::string body;
@@ -125,7 +125,7 @@ struct BodyCase {
 
 TEST_F(FetchPageTest, ReturnsTheBodyWhateverTheStatusAndHowItIsFramed) {
   const std::string binary("\x00\xFF\x7F\x80 \r\n\r\n\x00", 10);
-  const BodyCase cases[] = {
+  const FramedBodyCase cases[] = {
       {"200 with Content-Length", Ok("<html>found</html>"), "<html>found</html>",
        FetchEnd::Complete},
       {"200 without Content-Length, ended by close", Response("HTTP/1.0 200 OK", "", "until close"),

@@ -33,7 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
-constexpr const char* kCatalogue =
+constexpr const char* kTwoSongs =
     "1000001\t月亮之上\t歌手甲\n"
     "1000002\tLove Song\tSinger B\n";
 
@@ -124,7 +124,7 @@ std::string Request(const std::string& target, const std::string& fields = "") {
 class SiteAbuseTest : public testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<SiteServer>(ParseCatalogue(kCatalogue), "127.0.0.1");
+    server_ = std::make_unique<SiteServer>(ParseCatalogue(kTwoSongs), "127.0.0.1");
     port_ = server_->Bind(0);
     ASSERT_GT(port_, 0);
     serving_ = std::thread([this] { server_->Run(); });
@@ -392,7 +392,7 @@ TEST_F(SiteAbuseTest, HalfClosedClientsGetTheirAnswers) {
 // later), and each is answered once the server runs.
 TEST(SiteServerBurst, ConnectionsQueueUntilServedAndAreAllAnswered) {
   constexpr int kBurst = 300;
-  SiteServer server(ParseCatalogue(kCatalogue), "127.0.0.1");
+  SiteServer server(ParseCatalogue(kTwoSongs), "127.0.0.1");
   const int port = server.Bind(0);
   ASSERT_GT(port, 0);
   std::vector<UniqueFd> clients;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/escaped.h"
 #include "text/codepage.h"
@@ -31,6 +32,11 @@ inline Text Gbk(std::string_view utf8) {
 
 inline ByteString Bytes(std::string_view bytes) {
   return ByteString::FromBytes(bytes);
+}
+
+// An array's elements in order, for comparing with a list in one check.
+inline std::vector<Text> Elements(const TextArray& array) {
+  return {array.begin(), array.end()};
 }
 
 }  // namespace qingyou

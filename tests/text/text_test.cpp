@@ -31,10 +31,6 @@ TEST(Text, AbsentAndEmptyAreOneValue) {
   EXPECT_EQ(TextLength(Text()), 0);
 }
 
-std::vector<Text> Elements(const TextArray& array) {
-  return {array.begin(), array.end()};
-}
-
 TEST(TextArray, AppendAddsAtTheEndAndAtReadsFromOne) {
   TextArray array;
   EXPECT_EQ(Count(array), 0);

@@ -189,10 +189,6 @@ TEST(TextFind, FindsInMixedGbkText) {
   EXPECT_EQ(TextFind(page, Gbk("你")), -1);
 }
 
-std::vector<Text> Elements(const TextArray& array) {
-  return {array.begin(), array.end()};
-}
-
 TEST(TextSplit, KeepsEmptyFirstPieceAndDropsEmptyLastOne) {
   struct Case {
     const char* name;
