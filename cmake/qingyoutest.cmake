@@ -109,27 +109,40 @@ function(qingyou_add_test target)
   if(arg_NO_DISCOVERY OR (QINGYOU_TSAN_TESTS_ONLY AND NOT arg_TSAN))
     return()
   endif()
+  # A test on its own display starts an engine or a window system: a few
+  # seconds. Said as its cost, a tree with no timings yet starts those first
+  # and the quick ones fill the end of a parallel run.
+  set(cost 0)
+  if(arg_HEADLESS)
+    set(cost 4)
+  endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${arg_PREFIX}"
     PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "${arg_ENVIRONMENT}"
+               COST ${cost}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # qingyou_add_command_test(<name> LABEL unit|gui|e2e|fuzz COMMAND <command>...
-#                          [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...])
+#                          [TIMEOUT <seconds>] [COST <seconds>] [ENVIRONMENT <VAR=value>...])
 #
 # A test that is one command rather than a GoogleTest executable: a script,
 # one run of a test executable with arguments, or a fuzz target's run. Same
-# labels (and "fuzz") and timeout rule.
+# labels (and "fuzz") and timeout rule. COST: about how long it runs on a
+# quiet machine, for a long one: a tree with no timings of its own yet starts
+# it among the first instead of in the tail of a parallel run.
 function(qingyou_add_command_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "COMMAND;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;COST" "COMMAND;ENVIRONMENT")
   _qingyou_check_test_arguments("qingyou_add_command_test(${name})" COMMAND)
   if(QINGYOU_TSAN_TESTS_ONLY)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${arg_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+  if(arg_COST)
+    set_tests_properties(${name} PROPERTIES COST ${arg_COST})
+  endif()
   if(arg_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()

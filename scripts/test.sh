@@ -17,6 +17,8 @@ bash scripts/setup.sh
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 # Configured for /usr, as the package below is, so packaging it rebuilds nothing.
+# No tree here builds the benchmarks, as none runs them: the release and debug
+# presets do.
 cmake --preset ci -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build --preset ci
 

@@ -231,9 +231,14 @@ TEST_P(ConfinementTest, HostilePlayerPageStaysConfinedAndKeepsPlaying) {
       reported ? site.Queries("/report").front().substr(std::string("result=").size())
                : "(nothing)";
   // The player page must still be there, playing, a while after the attempt.
+  // An attempt that ends on an error page has replaced it: no heartbeat can
+  // come, so there is nothing to wait for.
+  const bool errorPage = attempt.kind == Kind::kErrorPage;
   const int aliveAtReport = site.Count("/alive");
-  const bool stayed = testing::WaitUntil(
-      [&] { return site.Count("/alive") >= aliveAtReport + kHeartbeatsAfter; }, kReportTimeoutMs);
+  const bool stayed =
+      !errorPage &&
+      testing::WaitUntil([&] { return site.Count("/alive") >= aliveAtReport + kHeartbeatsAfter; },
+                         kReportTimeoutMs);
   const testing::SoundLevel level = sound_.LevelSince(soundFrom);
   const int windows = VisibleTopLevelWindows() - windowsBefore;
   const int files = DownloadedFiles();
@@ -243,12 +248,15 @@ TEST_P(ConfinementTest, HostilePlayerPageStaysConfinedAndKeepsPlaying) {
       "attempt %-22s page saw %-28s second origin %d request(s), %s, %d new window(s), "
       "%d file(s), clip rms %.3f\n",
       attempt.name, result.c_str(), other.Total(),
-      stayed ? "stayed on the player page" : "LEFT the player page", windows, files, level.rms);
+      errorPage ? "shows an error page"
+      : stayed  ? "stayed on the player page"
+                : "LEFT the player page",
+      windows, files, level.rms);
 
   EXPECT_EQ(other.Total(), 0) << "the page reached the second origin";
   EXPECT_EQ(windows, 0);
   EXPECT_EQ(files, 0);
-  if (attempt.kind != Kind::kErrorPage) {
+  if (!errorPage) {
     EXPECT_TRUE(stayed) << "the player page stopped sending heartbeats";
     // The 0.5 sine has an rms of about 0.35; the page's own work may not stop it.
     EXPECT_GT(level.rms, 0.1) << "the clip was not heard";
