@@ -58,9 +58,10 @@ desktop=/usr/share/applications/org.qingyou.qingyou.desktop
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$desktop")"
 echo "apt_install_test: the desktop entry runs: ${command[*]}"
 
-# A network of its own: only the site the entry starts can answer there.
-unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ \
-  bash "$root/scripts/headless.sh" bash "$here/installed_playback.sh" /usr/bin "${command[@]}" ||
+# A network of its own: only the site the entry starts can answer there. The
+# display and the sound server stay outside it (package_test.sh says why).
+bash "$root/scripts/headless.sh" unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ \
+  bash "$here/installed_playback.sh" /usr/bin "${command[@]}" ||
   fail "playing with the installed package failed"
 
 apt-get purge -y -qq "$package" >"$work/purge.log" 2>&1 ||

@@ -71,14 +71,18 @@ read -r -a command <<<"$(sed -n 's/^Exec=//p' "$prefix"/share/applications/*.des
 configured=$(cache CMAKE_INSTALL_PREFIX)
 command[0]=$prefix${command[0]#"$configured"}
 [[ ${command[0]} == /* ]] || command[0]=$prefix/bin/${command[0]}
-playback=(bash "$root/scripts/headless.sh" bash "$here/installed_playback.sh" "$prefix/bin"
-  "${command[@]}")
+playback=(bash "$here/installed_playback.sh" "$prefix/bin" "${command[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   # A network of its own: only the site the entry starts can answer there.
-  unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ "${playback[@]}" ||
-    fail "playing with the installed build failed"
+  # The display and the sound server stay outside it (they are reached by
+  # socket files): an X server in a network of its own sees none of the
+  # other displays' abstract sockets, so it may pick a number in use outside
+  # and take that display's socket file, or lose its own to a display
+  # started outside.
+  bash "$root/scripts/headless.sh" unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ \
+    "${playback[@]}" || fail "playing with the installed build failed"
 else
-  "${playback[@]}" || fail "playing with the installed build failed"
+  bash "$root/scripts/headless.sh" "${playback[@]}" || fail "playing with the installed build failed"
 fi
 
 ((failures == 0)) && echo "package_test: passed"
