@@ -20,6 +20,22 @@
 display_xvfb_pid=""
 display_openbox_pid=""
 
+# display_nap SECONDS: waits without starting a process. Every engine and
+# end-to-end test starts a display and a sound server and polls for them
+# every few hundredths of a second; a sleep(1) each time was a fork and an
+# exec, which on a loaded machine cost more than the waiting. read times out
+# on a pipe nobody writes to, opened at the first nap; display_nap_end closes
+# it, so that what the caller starts next does not inherit it.
+display_nap_fd=""
+display_nap() {
+  [[ -n $display_nap_fd ]] || exec {display_nap_fd}<> <(:)
+  read -rt "$1" -u "$display_nap_fd" _ || true
+}
+display_nap_end() {
+  [[ -z $display_nap_fd ]] || exec {display_nap_fd}>&-
+  display_nap_fd=""
+}
+
 display_start_xvfb() {
   display_launch_xvfb "$1"
   display_await_xvfb "$1"
@@ -45,7 +61,7 @@ display_await_xvfb() {
       cat "$dir/xvfb.log" >&2
       return 1
     fi
-    sleep 0.02
+    display_nap 0.02
   done
   if [[ ! -s $dir/display ]]; then
     echo "the virtual display (Xvfb) gave no display number" >&2
@@ -69,7 +85,7 @@ display_start_openbox() {
   for _ in $(seq 400); do
     xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && return 0
     kill -0 "$display_openbox_pid" 2>/dev/null || break
-    sleep 0.05
+    display_nap 0.05
   done
   echo "openbox did not take the display:" >&2
   cat "$dir/openbox.log" >&2

@@ -51,7 +51,7 @@ stop() {
       kill -0 "${left[$pid]}" 2>/dev/null || unset "left[$pid]"
     done
     ((${#left[@]} > 0)) || return 0
-    sleep 0.02
+    display_nap 0.02
   done
   for pid in "${left[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
 }
@@ -126,7 +126,7 @@ for _ in $(seq 500); do
     cat "$work/pulse.log" >&2
     exit 1
   fi
-  sleep 0.02
+  display_nap 0.02
 done
 if ((pulse_answers == 0)); then
   echo "headless.sh: PulseAudio does not answer:" >&2
@@ -137,13 +137,14 @@ fi
 if [[ -n $bus_pid ]]; then
   for _ in $(seq 250); do
     [[ -S $work/bus ]] && break
-    sleep 0.02
+    display_nap 0.02
   done
   if [[ -S $work/bus ]]; then
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
   fi
 fi
 
+display_nap_end
 display_engine_sandbox
 
 # CMD runs in the background so that a TERM (a test runner's timeout) reaches

@@ -67,6 +67,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   fi
   echo "run: no display found; the program runs on the virtual display $DISPLAY"
   echo "run: see it with: import -display $DISPLAY -window root shot.png"
+  display_nap_end
 fi
 
 if [[ ${QINGYOU_RUN_VERBOSE:-0} == 1 ]]; then
