@@ -1,6 +1,7 @@
 #include "tests/e2e/soundmonitor.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
@@ -11,6 +12,40 @@
 #include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
+
+namespace {
+
+QByteArray Pactl(const QStringList& arguments) {
+  QProcess pactl;
+  pactl.start(QStringLiteral("pactl"), arguments);
+  if (!pactl.waitForFinished(5000)) {
+    pactl.kill();
+    pactl.waitForFinished(1000);
+    return {};
+  }
+  return pactl.readAllStandardOutput().trimmed();
+}
+
+// While nothing asks it for less, a null sink renders two seconds at a time,
+// so a new recorder's first samples came up to 2 s late. Once the recorder,
+// asking for 10 ms, is connected, suspending and resuming the sink starts it
+// again in short blocks at once. A sink that is playing is left alone.
+void WakeIdleSink(const QString& source) {
+  const QString monitor = QStringLiteral(".monitor");
+  if (!source.endsWith(monitor)) return;
+  const QString sink = source.chopped(monitor.size());
+  const QStringList outputs = {QStringLiteral("list"), QStringLiteral("short"),
+                               QStringLiteral("source-outputs")};
+  if (!WaitUntil([&] { return !Pactl(outputs).isEmpty(); }, 5000)) return;
+  if (!Pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+           .isEmpty()) {
+    return;
+  }
+  Pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("1")});
+  Pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")});
+}
+
+}  // namespace
 
 SoundMonitor::~SoundMonitor() {
   Stop();
@@ -28,6 +63,7 @@ bool SoundMonitor::Start(const QString& source, int timeoutMs) {
     error_ = QStringLiteral("parec did not start: ") + process_.errorString();
     return false;
   }
+  WakeIdleSink(source);
   if (!WaitUntil([this] { return !samples_.empty(); }, timeoutMs)) {
     error_ = QStringLiteral("parec gave no samples: ") +
              QString::fromLocal8Bit(process_.readAllStandardError());
