@@ -288,15 +288,20 @@ say "song heard $((SECONDS - clicked)) s after the double-click"
 sleep 3
 measure 3 "$program"
 
-# Esc to the player window, again each half second until it has gone (a
-# window that draws through OpenGL may be replaced by the toolkit, so it is
-# looked up each time).
-close_player() {
+# escape TITLE: Esc to each window titled TITLE, then half a second. The
+# windows are looked up each time: a window that draws through OpenGL may be
+# replaced by the toolkit.
+escape() {
   local window
-  for window in $(find_windows "$player_title"); do
+  for window in $(find_windows "$1"); do
     timeout 5 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
   done
   sleep 0.5
+}
+
+# Esc to the player window, again each half second until it has gone.
+close_player() {
+  escape "$player_title"
   ! window_there "$player_title"
 }
 await 30 "the player window to close after Esc" close_player
@@ -309,11 +314,7 @@ measure 5 "$program"
 # The program's processes, to see whether any outlives it.
 program_tree=$(tree_of "$program")
 close_main() {
-  local window
-  for window in $(find_windows "$main_title"); do
-    timeout 5 xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
-  done
-  sleep 0.5
+  escape "$main_title"
   ! alive "$program"
 }
 await 30 "the program to end after Esc on its main window" close_main
