@@ -11,7 +11,7 @@
 #                              exports DISPLAY: a caller may start other
 #                              servers in between.
 #   display_start_openbox DIR  starts openbox on DISPLAY and returns once it
-#                              frames windows; sets display_openbox_pid.
+#                              answers requests; sets display_openbox_pid.
 #   display_engine_sandbox     Chromium's sandbox refuses to run as root: only
 #                              then it is switched off (QTWEBENGINE_DISABLE_SANDBOX).
 #                              The program itself never does this.
@@ -81,14 +81,38 @@ display_start_openbox() {
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   display_openbox_pid=$!
   # openbox announces itself before it is ready to frame windows; the work
-  # area is among the last things it sets.
+  # area is among the last things it sets. Even then a window mapped before
+  # its event loop ran was now and then never framed, so it is ready only
+  # once it has answered a request: one desktop more and back, which shows
+  # nothing (a switch of desktop would show its name over the screen).
+  local desktops=""
   for _ in $(seq 400); do
-    xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && return 0
+    if xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="; then
+      desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | sed -n 's/.*= //p')
+      break
+    fi
     kill -0 "$display_openbox_pid" 2>/dev/null || break
     display_nap 0.05
   done
+  if [[ -n $desktops ]] && display_ask_desktops $((desktops + 1)) &&
+    display_ask_desktops "$desktops"; then
+    return 0
+  fi
   echo "openbox did not take the display:" >&2
   cat "$dir/openbox.log" >&2
+  return 1
+}
+
+# display_ask_desktops N: asks the window manager for N desktops, again every
+# second, until the root window says there are N; 1 when not in 20 s.
+display_ask_desktops() {
+  local try
+  for try in $(seq 400); do
+    ((try % 20 == 1)) && xdotool set_num_desktops "$1" 2>/dev/null
+    xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q "= $1\$" && return 0
+    kill -0 "$display_openbox_pid" 2>/dev/null || return 1
+    display_nap 0.05
+  done
   return 1
 }
 

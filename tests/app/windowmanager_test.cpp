@@ -206,12 +206,20 @@ class OpenboxTest : public ShellTest {
     openbox_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     ASSERT_TRUE(openbox_.waitForStarted(10000)) << "openbox does not start (scripts/setup.sh)";
     // It names itself (_NET_SUPPORTING_WM_CHECK) as it starts; the work area
-    // is among the last things it sets. A window mapped in between was now
-    // and then never framed at all.
+    // is among the last things it sets. Even after that, a window mapped
+    // before its event loop ran was now and then never framed at all, so it
+    // is ready only once it has answered a request: one desktop more and
+    // back, which shows nothing (a switch of desktop would show its name in
+    // the middle of the screen, where the floating player opens).
     ASSERT_TRUE(PollUntil(
         [] { return Xprop(0, {QStringLiteral("_NET_WORKAREA")}).contains(QStringLiteral("=")); },
         20000))
         << "openbox did not take the display";
+    const std::vector<unsigned> desktops =
+        Cardinals(Xprop(0, {QStringLiteral("_NET_NUMBER_OF_DESKTOPS")}));
+    ASSERT_EQ(desktops.size(), 1U);
+    ASSERT_TRUE(AskDesktops(desktops[0] + 1) && AskDesktops(desktops[0]))
+        << "openbox does not answer requests";
     ShellTest::SetUp();
   }
 
@@ -224,6 +232,25 @@ class OpenboxTest : public ShellTest {
 
   QTemporaryDir home_;
   QProcess openbox_;
+
+ private:
+  // Asks the window manager for `count` desktops, again every second, until
+  // the root window says there are that many; false when not in 20 s.
+  static bool AskDesktops(unsigned count) {
+    QDeadlineTimer again;
+    return PollUntil(
+        [&] {
+          if (again.hasExpired()) {
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("set_num_desktops"), QString::number(count)});
+            again.setRemainingTime(1000);
+          }
+          const std::vector<unsigned> now =
+              Cardinals(Xprop(0, {QStringLiteral("_NET_NUMBER_OF_DESKTOPS")}));
+          return now.size() == 1 && now[0] == count;
+        },
+        20000);
+  }
 };
 
 // Sees each change of a window's state, and remembers whether the window was
