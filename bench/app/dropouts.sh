@@ -31,6 +31,8 @@ rounds=${3:-2}
   exit 2
 }
 cd "$(dirname "$0")/../.."
+# shellcheck source=tests/support/processes.sh
+source tests/support/processes.sh
 if [[ -z ${QINGYOU_DROPOUTS_ON_DISPLAY:-} ]]; then
   QINGYOU_DROPOUTS_ON_DISPLAY=1 exec bash scripts/headless.sh bash "$0" "$build" "$seconds" "$rounds"
 fi
@@ -70,10 +72,8 @@ EOF
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 setsid python3 -m http.server --bind 127.0.0.1 --directory "$work" "$port" >"$work/server.log" 2>&1 &
 server=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+# shellcheck disable=SC2016  # evaluated by wait_for
+wait_for 10 '(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null' || true
 
 # The program's own switches (app/strip's EngineFlags), so that only the
 # buffer differs between the two rows.
@@ -98,6 +98,17 @@ print(ticks / os.sysconf("SC_CLK_TCK"))
 EOF
 }
 
+# tone_heard RAW: a stretch of the last half second of RAW peaks as the tone.
+tone_heard() {
+  python3 - "$1" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()[-44100:]
+data = data[: len(data) // 2 * 2]
+samples = struct.unpack(f"<{len(data) // 2}h", data)
+sys.exit(0 if samples and max(abs(s) for s in samples) > 0.4 * 32767 else 1)
+EOF
+}
+
 # play LABEL EXTRA_FLAGS: one recording; prints its row.
 play() {
   local label=$1 extra=$2 raw=$work/sound.raw before after
@@ -107,22 +118,8 @@ play() {
   QTWEBENGINE_CHROMIUM_FLAGS="$program_flags $extra" setsid "$view" "http://127.0.0.1:$port/tone.html" \
     >"$work/view.log" 2>&1 &
   viewer=$!
-  # Heard: a stretch of the last half second whose peak is the tone's.
-  local heard=0
-  for _ in $(seq 300); do
-    if python3 - "$raw" <<'EOF'; then
-import struct, sys
-data = open(sys.argv[1], "rb").read()[-44100:]
-data = data[: len(data) // 2 * 2]
-samples = struct.unpack(f"<{len(data) // 2}h", data)
-sys.exit(0 if samples and max(abs(s) for s in samples) > 0.4 * 32767 else 1)
-EOF
-      heard=1
-      break
-    fi
-    sleep 0.1
-  done
-  if ((heard == 0)); then
+  # shellcheck disable=SC2016  # evaluated by wait_for
+  if ! wait_for 30 'tone_heard "$raw"'; then
     echo "$label: the tone was never heard" >&2
     cat "$work/view.log" >&2
     exit 1
