@@ -17,23 +17,49 @@ build=build/release
 port=$(sed -n 's/^QINGYOU_SITE_PORT:STRING=//p' "$build/CMakeCache.txt")
 host=$(sed -n 's/^QINGYOU_SITE_HOST:STRING=//p' "$build/CMakeCache.txt")
 
-# Runs under set -e, also from a signal: a site that already died (the
-# terminal closed, say) makes kill fail, and that must not stop the rest of
-# the cleanup. Waiting for a child that is gone can hang bash in a trap, so
-# the wait is only for a site that was still there to be stopped.
+# alive PID: the process runs; one that ended and is not yet reaped does not.
+# Reads /proc with builtins only, so the cleanup below starts nothing it
+# would have to wait for.
+alive() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [[ ${stat%% *} != Z ]]
+}
+
+# end_processes SECONDS PID...: TERM to each, then KILL to those still there
+# after SECONDS. Polls instead of `wait`: run from the EXIT trap after a
+# Ctrl-C, a wait for a child can block bash for good, and a deadline keeps a
+# process that ignores TERM from holding up the end.
+end_processes() {
+  local seconds=$1 pid deadline left=()
+  shift
+  kill -TERM "$@" 2>/dev/null || true
+  deadline=$((${EPOCHREALTIME/[.,]/} + seconds * 1000000))
+  while true; do
+    left=()
+    for pid; do
+      if alive "$pid"; then left+=("$pid"); fi
+    done
+    ((${#left[@]} > 0)) || return 0
+    ((${EPOCHREALTIME/[.,]/} < deadline)) || break
+    display_nap 0.05
+  done
+  kill -KILL "${left[@]}" 2>/dev/null || true
+}
+
+# Runs under set -e, also from a signal, and always to its end: a second
+# Ctrl-C or the terminal closing meanwhile is ignored, nothing in it waits
+# without a deadline, and a site or display that already died (the terminal
+# closed, say) is simply not there to stop.
 cleanup() {
-  local site_stopping=0
-  if [[ -n "${site_pid:-}" ]] && kill "$site_pid" 2>/dev/null; then
-    site_stopping=1
-  fi
-  if [[ -n $display_xvfb_pid ]]; then
-    kill "$display_xvfb_pid" 2>/dev/null || true
-  fi
-  if ((site_stopping == 1)); then
-    wait "$site_pid" 2>/dev/null || true
-  fi
+  trap '' INT HUP TERM
+  local pids=()
+  if [[ -n ${site_pid:-} ]]; then pids+=("$site_pid"); fi
+  if [[ -n $display_xvfb_pid ]]; then pids+=("$display_xvfb_pid"); fi
+  if ((${#pids[@]} > 0)); then end_processes 5 "${pids[@]}"; fi
   rm -f "${site_log:-}"
-  [[ -n ${display_dir:-} ]] && rm -rf "$display_dir"
+  if [[ -n ${display_dir:-} ]]; then rm -rf "$display_dir"; fi
   return 0
 }
 trap cleanup EXIT
@@ -41,20 +67,22 @@ trap cleanup EXIT
 site_log=$(mktemp)
 "$build/site/qingyou-site" --host "$host" --port "$port" >"$site_log" 2>&1 &
 site_pid=$!
-for _ in $(seq 50); do
-  grep -q "listening on" "$site_log" && break
-  if ! kill -0 "$site_pid" 2>/dev/null; then
+# Up to 20 s by the clock: a loaded machine can be slow to start it.
+deadline=$((${EPOCHREALTIME/[.,]/} + 20000000))
+until grep -q "listening on" "$site_log"; do
+  if ! alive "$site_pid"; then
     echo "run: the song site did not start:" >&2
     cat "$site_log" >&2
     exit 1
   fi
-  sleep 0.1
+  if ((${EPOCHREALTIME/[.,]/} >= deadline)); then
+    echo "run: the song site did not start listening in time:" >&2
+    cat "$site_log" >&2
+    exit 1
+  fi
+  display_nap 0.05
 done
-if ! grep -q "listening on" "$site_log"; then
-  echo "run: the song site did not start listening in time:" >&2
-  cat "$site_log" >&2
-  exit 1
-fi
+display_nap_end
 echo "run: song site at http://$host:$port/"
 
 display_engine_sandbox
@@ -67,8 +95,9 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   fi
   echo "run: no display found; the program runs on the virtual display $DISPLAY"
   echo "run: see it with: import -display $DISPLAY -window root shot.png"
-  display_nap_end
 fi
+# What the program starts must not inherit the pipe the waits read.
+display_nap_end
 
 if [[ ${QINGYOU_RUN_VERBOSE:-0} == 1 ]]; then
   "$build/app/qingyou"

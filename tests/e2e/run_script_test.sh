@@ -3,11 +3,12 @@
 #
 # Checks that scripts/run.sh leaves nothing behind however the program ends:
 # by itself, by Ctrl-C (INT to the terminal's process group), by the terminal
-# closing (HUP) or by TERM; and that the program's own messages stay out of
-# the terminal unless QINGYOU_RUN_VERBOSE=1 asks for them, while a program
-# that fails still has its last messages shown. The script runs in a scratch tree of its own with
-# the real song site (on 127.0.0.1, a free port) and stand-ins for the build,
-# the program and the X server, so no build directory or display is touched.
+# closing (HUP) or by TERM, also when the X server ignores TERM; and that the
+# program's own messages stay out of the terminal unless QINGYOU_RUN_VERBOSE=1
+# asks for them, while a program that fails still has its last messages shown.
+# The script runs in a scratch tree of its own with the real song site (on
+# 127.0.0.1, a free port) and stand-ins for the build, the program and the X
+# server, so no build directory or display is touched.
 set -euo pipefail
 
 if (($# != 2)); then
@@ -23,7 +24,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-runsh.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 make_tree() {
-  local tree=$1
+  local tree=$1 ignored=$2
   mkdir -p "$tree/scripts" "$tree/build/release/site" "$tree/build/release/app" "$tree/bin" \
     "$tree/tmp"
   cp "$run_script" "$tree/scripts/run.sh"
@@ -35,23 +36,29 @@ make_tree() {
   ln -s "$site_program" "$tree/build/release/site/qingyou-site"
 
   # The program: notes its pid, says something on stderr as the engine
-  # does, ends by itself once told to (with the status in the file).
+  # does, ends by itself once told to (with the status in the file), and
+  # like a real program dies of INT, HUP and TERM. It waits with a builtin:
+  # a shell waiting for a `sleep` that ends just as INT arrives takes the
+  # INT as handled by it and carries on, and the program would never end.
   cat >"$tree/build/release/app/qingyou" <<EOF
 #!/usr/bin/env bash
 echo "engine diagnostics: nobody needs this" >&2
+exec {nap}<> <(:)
 echo \$\$ >"$tree/program.pid"
-for _ in \$(seq 600); do
+for _ in \$(seq 1200); do
   [[ -e "$tree/quit" ]] && exit "\$(cat "$tree/quit")"
-  sleep 0.1
+  read -rt 0.1 -u "\$nap" _ || true
 done
 exit 1
 EOF
 
   # The X server: like the real one it outlives HUP (it only resets) and INT
-  # (started in the background), and names its display on -displayfd.
+  # (started in the background), and names its display on -displayfd; in the
+  # stubborn cases it ignores TERM too, so only a KILL after run.sh's
+  # deadline ends it.
   cat >"$tree/bin/Xvfb" <<EOF
 #!/usr/bin/env bash
-trap '' HUP INT
+trap '' $ignored
 echo \$\$ >"$tree/xvfb.pid"
 previous=""
 for arg in "\$@"; do
@@ -73,13 +80,17 @@ fail() {
 # Each case: how the program ends, and the signal the terminal sends (none
 # when the program quits by itself, with the status the name ends with).
 cases=("quits-0:" "ctrl-c:INT" "terminal-closed:HUP" "terminated:TERM" "verbose-quits-0:"
-  "fails-3:")
+  "fails-3:" "stubborn-display-ctrl-c:INT")
 passed=0
 for case in "${cases[@]}"; do
   name=${case%%:*}
   signal=${case#*:}
   tree="$scratch/$name"
-  make_tree "$tree"
+  if [[ $name == stubborn-* ]]; then
+    make_tree "$tree" "HUP INT TERM"
+  else
+    make_tree "$tree" "HUP INT"
+  fi
 
   # Job control gives run.sh a process group of its own, as a terminal would,
   # and keeps INT at its default there.
@@ -98,7 +109,8 @@ for case in "${cases[@]}"; do
   runner=$!
   set +m
 
-  if ! wait_for 15 '[[ -s $tree/program.pid && -s $tree/xvfb.pid ]]'; then
+  # Deadlines far above what the steps take alone: only load slows them.
+  if ! wait_for 60 '[[ -s $tree/program.pid && -s $tree/xvfb.pid ]]'; then
     fail "$name" "the program or the X server did not start; run.sh said: $(cat "$tree/run.log")"
     kill -TERM -- "-$runner" 2>/dev/null || true
     wait "$runner" 2>/dev/null || true
@@ -118,7 +130,7 @@ for case in "${cases[@]}"; do
   else
     kill "-$signal" -- "-$runner"
   fi
-  if ! wait_for 15 '! alive "$runner"'; then
+  if ! wait_for 60 '! alive "$runner"'; then
     fail "$name" "run.sh did not end"
     kill -KILL -- "-$runner" 2>/dev/null || true
   fi
