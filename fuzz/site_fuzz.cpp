@@ -9,18 +9,26 @@
 // most one range, or the head without any).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fuzz/fuzzcheck.h"
 #include "site/catalogue.h"
 #include "site/keydecode.h"
+#include "site/melody.h"
 #include "site/pages.h"
-#include "site/requesthead.h"
+#include "site/siteserver.h"
 #include "tests/reference/wellformedutf8.h"
 
 namespace {
@@ -90,67 +98,114 @@ void CheckCatalogue(FuzzedDataProvider& input) {
   fuzz::Check(page.find(kLink, at) == std::string::npos, "no cell link beyond the songs");
 }
 
-bool IsRangeField(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string_view name = line.substr(0, colon);
-  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-  if (name.size() != 5) return false;
-  for (std::size_t i = 0; i < 5; ++i) {
-    if ((name[i] | 0x20) != "range"[i]) return false;
+constexpr const char* kOneSong = "1000001\tOne Song\tSinger\n";
+
+// The site every input of a run talks to, started by the first that needs
+// it: starting one per input would make the fuzzer crawl.
+class RunningSite {
+ public:
+  RunningSite() : server_(site::ParseCatalogue(kOneSong), "127.0.0.1", Limits()) {
+    if (server_.Bind(0) < 0) fuzz::Fail("the site cannot listen");
+    serving_ = std::thread([this] { server_.Run(); });
   }
-  return true;
+  ~RunningSite() {
+    server_.Stop();
+    serving_.join();
+  }
+  RunningSite(const RunningSite&) = delete;
+  RunningSite& operator=(const RunningSite&) = delete;
+
+  site::SiteServer& Server() { return server_; }
+
+ private:
+  // Short deadlines: an input that leaves its head unfinished still ends
+  // quickly (the connection's end closes it anyway).
+  static site::SiteLimits Limits() {
+    site::SiteLimits limits;
+    limits.headTimeout = std::chrono::milliseconds(500);
+    limits.stallTimeout = std::chrono::seconds(1);
+    return limits;
+  }
+
+  site::SiteServer server_;
+  std::thread serving_;
+};
+
+// Heads the bytes end: a blank line ends one, its lines ended by CRLF or by
+// a bare LF (the reader takes both).
+std::size_t HeadsEnded(std::string_view bytes) {
+  std::size_t heads = 0;
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
+       at = bytes.find('\n', at + 1)) {
+    const std::string_view rest = bytes.substr(at + 1);
+    if (rest.substr(0, 1) == "\n" || rest.substr(0, 2) == "\r\n") ++heads;
+  }
+  return heads;
 }
 
-// The head's lines, each without its CRLF: the request line (empty or not),
-// then the field lines up to the blank line.
-std::vector<std::string_view> LinesOf(std::string_view head) {
-  std::size_t at = head.find("\r\n");
-  std::vector<std::string_view> lines{head.substr(0, at)};
-  while (true) {
-    const std::size_t start = at + 2;
-    const std::size_t end = head.find("\r\n", start);
-    if (end == std::string_view::npos || end == start) break;
-    lines.push_back(head.substr(start, end - start));
-    at = end;
+// Every byte the site sends back for `bytes`, which it gets on one
+// connection that the client then closes for sending.
+std::string Exchange(site::SiteServer& server, std::string_view bytes) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fuzz::Fail("socketpair");
+  site::UniqueFd client(ends[0]);
+  if (!server.Serve(site::UniqueFd(ends[1]))) fuzz::Fail("the site took no connection");
+  std::string got;
+  std::thread writer([&client, bytes] {
+    std::string_view left = bytes;
+    while (!left.empty()) {
+      const ssize_t put = send(client.Get(), left.data(), left.size(), MSG_NOSIGNAL);
+      if (put <= 0) break;
+      left.remove_prefix(static_cast<std::size_t>(put));
+    }
+    shutdown(client.Get(), SHUT_WR);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char buffer[65536];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd entry{client.Get(), POLLIN, 0};
+    if (poll(&entry, 1, 1000) <= 0) continue;
+    const ssize_t n = recv(client.Get(), buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
   }
-  return lines;
+  writer.join();
+  return got;
 }
 
 void CheckRequestHead(FuzzedDataProvider& input) {
-  const auto scanned = input.ConsumeIntegralInRange<std::size_t>(0, 64);
+  static RunningSite site;
+  static const std::string clip = site::SongClipWav(site::ParseCatalogue(kOneSong).front());
   const std::string bytes = input.ConsumeRemainingBytesAsString();
-  const std::size_t blank = bytes.find("\r\n\r\n");
-  const std::size_t length = blank == std::string::npos ? std::string_view::npos : blank + 4;
-  fuzz::Check(site::HeadLength(bytes) == length, "a head ends after its first blank line");
-  if (scanned <= bytes.size() && (length == std::string_view::npos || length > scanned)) {
-    fuzz::Check(site::HeadLength(bytes, scanned) == length,
-                "a scan that goes on where the last one stopped finds the same end");
-  }
-  if (length == std::string_view::npos) return;
+  const std::string sent = Exchange(site.Server(), bytes);
+  std::string_view answers = sent;
 
-  const std::string_view head = std::string_view(bytes).substr(0, length);
-  const std::string kept = site::WithAtMostOneRange(head);
-  std::string withoutRanges;
-  int ranges = 0;
-  bool commaInRange = false;
-  const std::vector<std::string_view> lines = LinesOf(head);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0 && IsRangeField(lines[i])) {
-      ++ranges;
-      commaInRange = commaInRange || lines[i].find(',') != std::string_view::npos;
-      continue;
+  std::size_t count = 0;
+  while (!answers.empty()) {
+    fuzz::CheckEqual(answers.substr(0, 9), "HTTP/1.1 ", "answers follow one another whole");
+    const std::size_t headEnd = answers.find("\r\n\r\n");
+    fuzz::Check(headEnd != std::string_view::npos, "an answer's head ends");
+    const std::string_view head = answers.substr(0, headEnd + 4);
+    std::size_t length = 0;
+    const std::size_t field = head.find("\r\nContent-Length: ");
+    fuzz::Check(field != std::string_view::npos, "an answer says its length");
+    std::from_chars(head.data() + field + 18, head.data() + head.size(), length);
+    answers.remove_prefix(head.size());
+    // An answer to HEAD says the length of a body it does not carry.
+    if (answers.substr(0, 9) == "HTTP/1.1 " || answers.empty()) length = 0;
+    fuzz::Check(length <= answers.size(), "an answer is sent whole");
+    const std::string_view body = answers.substr(0, length);
+    answers.remove_prefix(length);
+    fuzz::Check(body.size() <= clip.size(), "no answer is longer than the clip");
+    if (body.size() > 44) {
+      const std::size_t copy = body.find(std::string_view(clip).substr(0, 44), 1);
+      fuzz::Check(copy == std::string_view::npos, "the clip is never sent twice in one answer");
     }
-    withoutRanges.append(lines[i]).append("\r\n");
+    ++count;
+    fuzz::Check(head.find("\r\nConnection: close\r\n") == std::string_view::npos || answers.empty(),
+                "nothing is answered after an answer that closes the connection");
   }
-  withoutRanges += "\r\n";
-  if (kept == head) {
-    fuzz::Check(ranges <= 1 && !commaInRange, "a head kept whole names one range at most");
-  } else {
-    fuzz::CheckEqual(kept, withoutRanges,
-                     "a head with ranges taken out loses its Range lines only");
-  }
+  fuzz::Check(count <= HeadsEnded(bytes) + 1, "one answer per head at most");
 }
 
 }  // namespace

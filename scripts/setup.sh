@@ -17,7 +17,7 @@ packages=(
   at-spi2-core dbus python3-gi gir1.2-atspi-2.0
   # a media-key client, for the desktop media-player tests
   playerctl
-  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+  libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev openssl
   # headless windows, sound and fonts
   libx11-dev libxcb1-dev xvfb xauth x11-utils xdotool imagemagick openbox pulseaudio pulseaudio-utils sox
   fonts-wqy-microhei fonts-dejavu-core

@@ -39,6 +39,18 @@ std::optional<Number> ParseNumber(std::string_view text, int base) {
   return value;
 }
 
+// A number as login.defs writes them (the shadow tools read it with
+// strtol's base 0): "0x" or "0X" and hexadecimal digits, a leading 0 and
+// octal digits, else decimal. Read as decimal alone, "01750" would be 1750
+// instead of 1000 and the users between judged system accounts.
+std::optional<unsigned> ParseLoginDefsNumber(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ParseNumber<unsigned>(text.substr(2), 16);
+  }
+  if (text.size() > 1 && text[0] == '0') return ParseNumber<unsigned>(text.substr(1), 8);
+  return ParseNumber<unsigned>(text, 10);
+}
+
 // "0100007F" (IPv4) or 32 digits (IPv6): each 32-bit word as the kernel
 // printed it, the address's bytes read as a number of this machine.
 std::optional<TableAddress> ParseTableAddress(std::string_view hex) {
@@ -124,7 +136,7 @@ unsigned UidMin(std::string_view loginDefs) {
     const std::vector<std::string_view> fields = Fields(loginDefs.substr(0, end));
     loginDefs.remove_prefix(std::min(end + 1, loginDefs.size()));
     if (fields.size() >= 2 && fields[0] == "UID_MIN") {
-      return ParseNumber<unsigned>(fields[1], 10).value_or(kDefaultUidMin);
+      return ParseLoginDefsNumber(fields[1]).value_or(kDefaultUidMin);
     }
   }
   return kDefaultUidMin;

@@ -30,7 +30,8 @@ using TableAddress = std::array<unsigned char, 16>;
                                                  const TableAddress& address, int port);
 
 // The lowest uid of ordinary users: UID_MIN in `loginDefs` (the text of
-// /etc/login.defs), else 1000, also when its value is not a number.
+// /etc/login.defs) in decimal, octal (leading 0) or hexadecimal (leading
+// 0x), else 1000, also when its value is not such a number.
 [[nodiscard]] unsigned UidMin(std::string_view loginDefs);
 
 // Whom the listeners at an address belong to, for a user deciding whether to

@@ -160,11 +160,24 @@ TEST_P(JudgeListenersTest, TrustsOnlyTheUserAndSystemAccounts) {
 INSTANTIATE_TEST_SUITE_P(Owners, JudgeListenersTest, testing::ValuesIn(kJudgeCases),
                          CaseName<JudgeCase>);
 
-TEST(UidMinTest, ReadsUidMinAndFallsBackTo1000) {
-  EXPECT_EQ(UidMin("# UID_MIN 10\nUID_MAX\t\t60000\nUID_MIN\t\t\t 500\n"), 500U);
-  EXPECT_EQ(UidMin("SYS_UID_MIN 100\n"), 1000U);
-  EXPECT_EQ(UidMin("UID_MIN many\n"), 1000U);
-  EXPECT_EQ(UidMin(""), 1000U);
+TEST(UidMinTest, ReadsUidMinInEveryBaseLoginDefsAllowsAndFallsBackTo1000) {
+  struct Case {
+    const char* loginDefs;
+    unsigned uidMin;
+  };
+  const Case cases[] = {
+      {"# UID_MIN 10\nUID_MAX\t\t60000\nUID_MIN\t\t\t 500\n", 500},
+      {"UID_MIN 01750\n", 1000},
+      {"UID_MIN 0x1F4\n", 500},
+      {"UID_MIN 0X1f4\n", 500},
+      {"UID_MIN 0\n", 0},
+      {"UID_MIN 0999\n", 1000},
+      {"UID_MIN 0x\n", 1000},
+      {"SYS_UID_MIN 100\n", 1000},
+      {"UID_MIN many\n", 1000},
+      {"", 1000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UidMin(c.loginDefs), c.uidMin) << c.loginDefs;
 }
 
 // A listener of this process, bound to `address`, as the kernel's own table

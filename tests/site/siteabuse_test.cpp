@@ -313,6 +313,180 @@ std::optional<int> ServerEndOf(int client, int serverPort) {
   return std::nullopt;
 }
 
+// Heads that RFC 9112 has a server refuse, and heads that two readers of the
+// same bytes would once have read differently: each gets exactly one answer
+// on its connection, whatever bytes follow it, and no answer holds more than
+// one copy of the clip.
+TEST_F(SiteAbuseTest, HostileHeadsGetOneAnswerEach) {
+  const Answer clip = Fetch(Request("/audio/1000001.wav", "Connection: close\r\n"));
+  ASSERT_EQ(clip.status, 200);
+  const std::string get = "GET / HTTP/1.1\r\nHost: x";
+  const std::string second = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string clipGet = "GET /audio/1000001.wav HTTP/1.1\r\nHost: x";
+  std::string encodedList = "Range: bytes=0-";
+  for (int i = 0; i < 99; ++i) encodedList += "%2C0-";
+  // A head of exactly `total` bytes: fields of 1,000 bytes and one to fill up.
+  const auto head = [](std::size_t total) {
+    std::string text = "GET / HTTP/1.1\r\nHost: x\r\n";
+    while (total - text.size() - 2 > 1000) text += "X-Pad: " + std::string(991, 'a') + "\r\n";
+    text += "X-End: " + std::string(total - text.size() - 2 - 9, 'a') + "\r\n\r\n";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"BodyBehindABareLf",
+       get + "\nContent-Length: " + std::to_string(second.size()) + "\r\n\r\n" + second, 413},
+      {"ChunkedBodyBehindABareLf",
+       get + "\nTransfer-Encoding: chunked\r\n\r\n" + "1c\r\n" + second + "\r\n0\r\n\r\n", 413},
+      {"PostBodyBehindABareLf", "POST / HTTP/1.1\r\nHost: x\nContent-Length: 28\r\n\r\n" + second,
+       413},
+      {"RangeListBehindABareLf", clipGet + "\nRange: bytes=0-,0-,0-,0-\r\n\r\n", 200},
+      {"RangeListSpeltWithEncodedCommas", clipGet + "\r\n" + encodedList + "\r\n\r\n", 200},
+      {"RangeFieldsBehindBareLfs", clipGet + "\nRange: bytes=0-\nRange: bytes=0-\r\n\r\n", 200},
+      {"HeadOf16KiB", head(16384), 200},
+      {"HeadOneByteOver16KiB", head(16385), 431},
+      {"WhitespaceBeforeAColon", get + "\r\nX-A : 1\r\n\r\n", 400},
+      {"Http11WithoutHost", "GET / HTTP/1.1\r\n\r\n", 400},
+      {"TwoHostFields", get + "\r\nHost: y\r\n\r\n", 400},
+      {"ALineWithoutAColon", get + "\r\nNoColonHere\r\n\r\n", 400},
+      {"BareCrInAValue", get + "\r\nX-A: a\rb\r\n\r\n", 400},
+      {"ControlByteInAName", get + "\r\nX-\x01A: 1\r\n\r\n", 400},
+  };
+  ASSERT_EQ(head(16384).size(), 16384u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UniqueFd sock = ConnectTo(port_);
+    ASSERT_TRUE(SendAll(sock.Get(), c.bytes));
+    shutdown(sock.Get(), SHUT_WR);
+    const std::vector<Answer> answers =
+        SplitAnswers(ReadToEnd(sock.Get(), Clock::now() + kDeadline));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front().status, c.status);
+    EXPECT_LE(answers.front().body.size(), clip.body.size());
+    if (std::string_view(c.name).find("Range") != std::string_view::npos) {
+      EXPECT_TRUE(answers.front().body == clip.body) << answers.front().body.size() << " bytes";
+    }
+  }
+}
+
+// A head whose blank line arrives in two pieces is still seen whole.
+TEST_F(SiteAbuseTest, AHeadWhoseBlankLineIsSplitOverTwoReadsIsAnswered) {
+  for (const std::size_t cut : {1u, 2u, 3u}) {
+    SCOPED_TRACE(cut);
+    const std::string request = Request("/", "Connection: close\r\n");
+    const UniqueFd sock = ConnectTo(port_);
+    ASSERT_TRUE(SendAll(sock.Get(), request.substr(0, request.size() - cut)));
+    // Only makes the split likelier to be seen by the server: the answer is
+    // awaited by its arrival, not by time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(SendAll(sock.Get(), request.substr(request.size() - cut)));
+    const std::vector<Answer> answers =
+        SplitAnswers(ReadToEnd(sock.Get(), Clock::now() + kDeadline));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front().status, 200);
+  }
+}
+
+// A server of its own, with limits a test can reach.
+class LimitedSite {
+ public:
+  explicit LimitedSite(SiteLimits limits)
+      : server_(ParseCatalogue(kTwoSongs), "127.0.0.1", limits), port_(server_.Bind(0)) {
+    if (port_ > 0) serving_ = std::thread([this] { server_.Run(); });
+  }
+  ~LimitedSite() {
+    server_.Stop();
+    if (serving_.joinable()) serving_.join();
+  }
+  LimitedSite(const LimitedSite&) = delete;
+  LimitedSite& operator=(const LimitedSite&) = delete;
+
+  [[nodiscard]] int Port() const { return port_; }
+
+ private:
+  SiteServer server_;
+  int port_;
+  std::thread serving_;
+};
+
+// Whether the server has closed (or reset) the connection of `fd`, which
+// sent nothing it could answer.
+bool ClosedByServer(int fd) {
+  char byte = 0;
+  const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// At the cap, each newcomer closes the connection that has waited longest on
+// its client, long before that one's own deadline, and is answered.
+TEST(SiteLimitsTest, AtTheCapTheLongestWaitingConnectionsMakeRoom) {
+  SiteLimits limits;
+  limits.maxConnections = 8;
+  limits.headTimeout = std::chrono::minutes(10);
+  limits.stallTimeout = std::chrono::minutes(10);
+  LimitedSite site(limits);
+  ASSERT_GT(site.Port(), 0);
+  constexpr std::size_t kIdle = 12;
+  std::vector<UniqueFd> idle;
+  for (std::size_t i = 0; i < kIdle; ++i) {
+    idle.push_back(ConnectTo(site.Port()));
+    ASSERT_TRUE(SendAll(idle.back().Get(), "GET / HTTP/1.1\r\n"));
+  }
+  const UniqueFd plain = ConnectTo(site.Port());
+  ASSERT_TRUE(SendAll(plain.Get(), Request("/", "Connection: close\r\n")));
+  const std::vector<Answer> answers =
+      SplitAnswers(ReadToEnd(plain.Get(), Clock::now() + kDeadline));
+  ASSERT_EQ(answers.size(), 1u) << "a newcomer at the cap went unanswered";
+  EXPECT_EQ(answers.front().status, 200);
+  // Thirteen connections came to room for eight: the five that waited
+  // longest go.
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  std::size_t closed = 0;
+  while (Clock::now() < deadline) {
+    closed = 0;
+    for (std::size_t i = 0; i < kIdle - limits.maxConnections + 1; ++i) {
+      closed += ClosedByServer(idle[i].Get()) ? 1 : 0;
+    }
+    if (closed == kIdle - limits.maxConnections + 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(closed, kIdle - limits.maxConnections + 1);
+}
+
+// A client that asks for much and reads nothing loses its connection once
+// nothing has moved for the stall time-out, not at the end of the whole
+// answer's far longer deadline. The server's end of the connection going
+// away is the proof.
+TEST(SiteLimitsTest, AReaderThatStallsIsDroppedAfterTheStallTimeOut) {
+  SiteLimits limits;
+  limits.stallTimeout = std::chrono::seconds(1);
+  limits.answerTimeout = std::chrono::minutes(10);
+  LimitedSite site(limits);
+  ASSERT_GT(site.Port(), 0);
+  const UniqueFd sock = ConnectTo(site.Port());
+  // Far more than the sockets' buffers hold.
+  std::string requests;
+  for (int i = 0; i < 64; ++i) requests += Request("/audio/1000001.wav");
+  ASSERT_TRUE(SendAll(sock.Get(), requests));
+  std::optional<int> end;
+  const Clock::time_point deadline = Clock::now() + kDeadline;
+  while (!end && Clock::now() < deadline) {
+    end = ServerEndOf(sock.Get(), site.Port());
+    if (!end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(end.has_value()) << "the server's end of the connection was not found";
+  bool gone = false;
+  while (!gone && Clock::now() < deadline) {
+    gone = ServerEndOf(sock.Get(), site.Port()) != end;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone) << "a stalled reader kept its connection";
+}
+
 // Every answer is written whole, so the accepted socket must not hold back
 // its last part waiting for the client's acknowledgement (Nagle's algorithm).
 // The option is read from the server's own end of a connection.
