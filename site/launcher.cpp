@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   if (options.siteProgram.empty()) {
     options.siteProgram = (std::filesystem::path(program).parent_path() / "qingyou-site").string();
   }
+  // The keeper leaves the working directory before it starts the site.
+  std::error_code error;
+  const std::filesystem::path site = std::filesystem::absolute(options.siteProgram, error);
+  if (!error) options.siteProgram = site.lexically_normal().string();
 
   // The descriptor stays open in the program and keeps the site until the
   // program ends; -1 when something the user trusts serves the address.

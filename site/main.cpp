@@ -1,5 +1,9 @@
 // qingyou-site: the bundled song site. Serves on loopback only; SIGINT or
 // SIGTERM stops it. The first line on stdout is "listening on HOST:PORT".
+// Handed a listening socket the way socket activation does it (LISTEN_PID
+// naming this process, LISTEN_FDS=1, the socket at descriptor 3), it serves
+// on that socket instead of binding one: the process that keeps the port
+// then holds it while the site restarts.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -85,6 +89,19 @@ std::string DefaultCatalogue() {
   return {};
 }
 
+// The socket handed over by socket activation, or invalid when none was.
+// The variables are removed either way, so nothing started later reads them.
+qingyou::site::UniqueFd HandedSocket() {
+  const char* pid = std::getenv("LISTEN_PID");
+  const char* fds = std::getenv("LISTEN_FDS");
+  const bool mine = pid != nullptr && fds != nullptr &&
+                    std::string(pid) == std::to_string(getpid()) && std::string(fds) == "1";
+  unsetenv("LISTEN_PID");
+  unsetenv("LISTEN_FDS");
+  unsetenv("LISTEN_FDNAMES");
+  return qingyou::site::UniqueFd(mine ? 3 : -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +131,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    if (server.Bind(options->port) < 0) {
+    if (qingyou::site::UniqueFd handed = HandedSocket(); handed.Valid()) {
+      if (server.Adopt(std::move(handed)) < 0) {
+        std::fprintf(stderr,
+                     "qingyou-site: the socket handed over is not a TCP socket listening on "
+                     "loopback\n");
+        return 1;
+      }
+    } else if (server.Bind(options->port) < 0) {
       std::fprintf(stderr, "qingyou-site: cannot listen on %s port %d\n", options->host.c_str(),
                    options->port);
       return 1;

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "site/loopbacklistener.h"
+
 namespace qingyou::site {
 
 namespace {
@@ -36,6 +38,17 @@ constexpr char kSiteFailed = '0';
 
 // A started site gets this long to stop on SIGTERM before it is killed.
 constexpr milliseconds kStopGrace{5000};
+
+// A site that ended this soon after it started waits kRestartPause before it
+// is started again, so one that cannot run does not spin the processor;
+// one that could not start at all is tried again after kRetryPause.
+constexpr milliseconds kShortLife{10000};
+constexpr milliseconds kRestartPause{1000};
+constexpr milliseconds kRetryPause{5000};
+
+// Where a started site finds its listening socket, as socket activation
+// hands it over.
+constexpr int kHandedSocket = 3;
 
 class Fd {
  public:
@@ -133,7 +146,17 @@ class Keeper {
 
   // Serves holders until none is left; never returns to the caller's code.
   [[noreturn]] void Run() {
-    const bool started = StartSite();
+    // The keeper holds the port for as long as it runs, whatever becomes of
+    // the site: a site that died would otherwise leave it to whoever binds
+    // it next, another user included, and the programs would talk to them.
+    const auto addresses = LoopbackAddresses(options_.host);
+    int bound = -1;
+    if (addresses) port_ = ListenOn(*addresses, options_.port, bound);
+    if (!port_.Valid()) {
+      std::fprintf(stderr, "qingyou-launcher: cannot listen on %s port %d\n", options_.host.c_str(),
+                   options_.port);
+    }
+    const bool started = port_.Valid() && StartSite();
     if (!started) {
       // Launchers already waiting learn that they run alone; later ones
       // find no keeper and decide for themselves.
@@ -165,6 +188,13 @@ class Keeper {
       std::signal(SIGPIPE, SIG_DFL);
       std::signal(SIGHUP, SIG_DFL);
       dup2(writeEnd.Get(), STDOUT_FILENO);
+      if (port_.Get() == kHandedSocket) {
+        fcntl(kHandedSocket, F_SETFD, 0);
+      } else if (dup2(port_.Get(), kHandedSocket) != kHandedSocket) {
+        _exit(127);
+      }
+      setenv("LISTEN_FDS", "1", 1);
+      setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
       const char* argv[] = {options_.siteProgram.c_str(),
                             "--host",
                             options_.host.c_str(),
@@ -177,6 +207,7 @@ class Keeper {
     }
     writeEnd.Reset();
     siteOutput_ = std::move(readEnd);
+    siteStarted_ = Clock::now();
 
     // The site names its address on its first line once it listens.
     const Clock::time_point deadline = Clock::now() + options_.startTimeout;
@@ -200,6 +231,7 @@ class Keeper {
   }
 
   void StopSite() {
+    siteOutput_.Reset();
     if (site_ <= 0) return;
     kill(site_, SIGTERM);
     const Clock::time_point deadline = Clock::now() + kStopGrace;
@@ -224,32 +256,43 @@ class Keeper {
     }
   }
 
-  // Returns when the last holder has gone, when none came in time, or when
-  // the site ended by itself.
+  // Returns when the last holder has gone, or when none came in time. A site
+  // that ends by itself is started again on the same socket.
   void Serve() {
     std::vector<Fd> holders;
     bool everHeld = false;
     const Clock::time_point firstHolderDeadline = Clock::now() + options_.startTimeout;
+    std::optional<Clock::time_point> restartAt;
     while (true) {
       std::vector<pollfd> watched;
       watched.push_back({listening_.Get(), POLLIN, 0});
-      watched.push_back({siteOutput_.Get(), POLLIN, 0});
+      watched.push_back({siteOutput_.Valid() ? siteOutput_.Get() : -1, POLLIN, 0});
       for (const Fd& holder : holders) watched.push_back({holder.Get(), POLLIN, 0});
-      const int timeout = everHeld ? -1 : RemainingMs(firstHolderDeadline);
+      int timeout = everHeld ? -1 : RemainingMs(firstHolderDeadline);
+      if (restartAt)
+        timeout =
+            timeout < 0 ? RemainingMs(*restartAt) : std::min(timeout, RemainingMs(*restartAt));
       const int ready = poll(watched.data(), watched.size(), timeout);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return;
-      if (ready == 0) {
+      if (!everHeld && Clock::now() >= firstHolderDeadline && holders.empty()) {
         // The launcher that started this keeper never came back.
-        if (holders.empty()) return;
+        return;
+      }
+      if (restartAt && Clock::now() >= *restartAt) {
+        restartAt.reset();
+        if (!StartSite()) restartAt = Clock::now() + kRetryPause;
         continue;
       }
 
-      if (watched[1].revents != 0) {
+      if (watched[1].fd >= 0 && watched[1].revents != 0) {
         char buffer[256];
         if (read(siteOutput_.Get(), buffer, sizeof buffer) <= 0) {
-          std::fprintf(stderr, "qingyou-launcher: the song site ended by itself\n");
-          return;
+          const bool shortLived = Clock::now() - siteStarted_ < kShortLife;
+          StopSite();
+          std::fprintf(stderr,
+                       "qingyou-launcher: the song site ended by itself; starting it again\n");
+          restartAt = Clock::now() + (shortLived ? kRestartPause : milliseconds(0));
         }
       }
       // Holders only ever close; anything else they send is ignored.
@@ -274,8 +317,10 @@ class Keeper {
 
   Fd listening_;
   KeeperOptions options_;
+  UniqueFd port_;  // the site's listening socket, held here
   pid_t site_ = -1;
   Fd siteOutput_;
+  Clock::time_point siteStarted_;
 };
 
 // Runs a keeper in a grandchild: the launcher is about to become the program,

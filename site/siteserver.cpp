@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 
 #include "site/byterange.h"
 #include "site/keydecode.h"
+#include "site/loopbacklistener.h"
 #include "site/melody.h"
 #include "site/pages.h"
 
@@ -74,20 +74,6 @@ std::string HostForUrl(const std::string& host) {
 std::string ErrorPage(int status) {
   return "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<p>请求有误（" + std::to_string(status) +
          "）。</p>\n";
-}
-
-bool IsLoopbackAddress(const sockaddr* address) {
-  if (address->sa_family == AF_INET) {
-    sockaddr_in v4{};
-    std::memcpy(&v4, address, sizeof v4);
-    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
-  }
-  if (address->sa_family == AF_INET6) {
-    sockaddr_in6 v6{};
-    std::memcpy(&v6, address, sizeof v6);
-    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
-  }
-  return false;
 }
 
 int PortOf(const sockaddr_storage& address) {
@@ -445,21 +431,11 @@ SiteServer::SiteServer(std::vector<Song> songs, std::string host, SiteLimits lim
   }
   // "localhost" is whatever the resolver says: every address it gives must
   // be loopback, and only the addresses checked here are ever bound.
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host_.c_str(), "0", &hints, &found) != 0 || found == nullptr) {
-    throw std::invalid_argument("the host \"" + host_ + "\" does not resolve");
+  std::optional<std::vector<std::vector<unsigned char>>> addresses = LoopbackAddresses(host_);
+  if (!addresses) {
+    throw std::invalid_argument("\"" + host_ + "\" does not resolve to loopback addresses only");
   }
-  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> resolved(found, freeaddrinfo);
-  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-    if (!IsLoopbackAddress(at->ai_addr)) {
-      throw std::invalid_argument("\"" + host_ + "\" resolves to an address that is not loopback");
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(at->ai_addr);
-    addresses_.emplace_back(bytes, bytes + at->ai_addrlen);
-  }
+  addresses_ = std::move(*addresses);
 }
 
 SiteServer::~SiteServer() {
@@ -467,36 +443,8 @@ SiteServer::~SiteServer() {
 }
 
 int SiteServer::Bind(int port) {
-  port_ = -1;
-  for (std::vector<unsigned char> address : addresses_) {
-    auto* raw = reinterpret_cast<sockaddr*>(address.data());
-    const auto bigEndianPort = htons(static_cast<std::uint16_t>(port));
-    if (raw->sa_family == AF_INET6) {
-      reinterpret_cast<sockaddr_in6*>(raw)->sin6_port = bigEndianPort;
-    } else {
-      reinterpret_cast<sockaddr_in*>(raw)->sin_port = bigEndianPort;
-    }
-    UniqueFd sock(socket(raw->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!sock.Valid()) continue;
-    // Not SO_REUSEPORT: that would let a second site bind a port a running
-    // one holds and share its requests at random. SO_REUSEADDR alone still
-    // allows a quick restart after a stop.
-    const int yes = 1;
-    setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // The kernel caps the queue at net.core.somaxconn; a burst of connections
-    // waits there instead of being dropped and retried seconds later.
-    if (bind(sock.Get(), raw, static_cast<socklen_t>(address.size())) != 0 ||
-        listen(sock.Get(), SOMAXCONN) != 0) {
-      continue;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    if (getsockname(sock.Get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) continue;
-    port_ = PortOf(bound);
-    listening_ = std::move(sock);
-    return port_;
-  }
-  return -1;
+  listening_ = ListenOn(addresses_, port, port_);
+  return port_;
 }
 
 int SiteServer::Adopt(UniqueFd listening) {
@@ -513,7 +461,7 @@ int SiteServer::Adopt(UniqueFd listening) {
   size = sizeof type;
   if (getsockopt(listening.Get(), SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM ||
       getsockname(listening.Get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
-      !IsLoopbackAddress(reinterpret_cast<const sockaddr*>(&bound))) {
+      !IsLoopbackAddress(*reinterpret_cast<const sockaddr*>(&bound))) {
     return -1;
   }
   const int flags = fcntl(listening.Get(), F_GETFL);

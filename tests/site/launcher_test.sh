@@ -9,7 +9,9 @@
 # last one has ended, however it ended; and that it refuses, within its
 # deadline and telling the program why, a site that could not start and, as
 # root (which can make a second user), another user's listener on the address
-# and another user's squatter on the keeper's name.
+# and another user's squatter on the keeper's name; that a site given by a relative
+# path is found; and that a site killed outright is started again on the
+# port its keeper held all along, which no one else could bind meanwhile.
 set -euo pipefail
 
 if (($# != 2)); then
@@ -89,12 +91,13 @@ fail() {
 
 # launch NAME [SITE]: starts a launcher whose program is the stand-in NAME;
 # its pid is in launched_pid. Extra launcher options come from
-# launch_options.
+# launch_options; launch_directory is where it starts (here by default).
 launch_options=()
+launch_directory=.
 launch() {
   local name=$1 site=${2:-$site_program}
-  "$launcher" --program "$program" --site "$site" --port "$port" "${launch_options[@]}" \
-    -- "$scratch" "$name" "$port" \
+  (cd "$launch_directory" && exec "$launcher" --program "$program" --site "$site" --port "$port" \
+    "${launch_options[@]}" -- "$scratch" "$name" "$port") \
     >>"$scratch/launcher.log" 2>&1 &
   launched_pid=$!
   started+=("$launched_pid")
@@ -271,6 +274,17 @@ if check_program "$case" closed "$closed" served; then
   expect_site_gone "$case" "the site is still there 10 s after the last program ended"
 fi
 
+# A site named by a path relative to where the launcher starts is found,
+# though its keeper leaves that directory first.
+case=relative-site
+launch_directory=$(dirname "$site_program")
+launch relative "./$(basename "$site_program")"
+launch_directory=.
+if check_program "$case" relative "$launched_pid" served; then
+  end_program quits relative
+  expect_site_gone "$case" "the site is still there 10 s after the program ended"
+fi
+
 # A site that cannot start still gives the user the program, at once, told
 # why it cannot search.
 case=site-fails
@@ -323,6 +337,64 @@ s.listen(16)
 print("listening", flush=True)
 time.sleep(600)
 '
+
+# Binds 127.0.0.1 PORT over and over until SIGTERM; prints "taken" as soon
+# as a bind succeeds, "never taken" at the end otherwise.
+binder_code='
+import signal, socket, sys, time
+port = int(sys.argv[1])
+stopped = []
+signal.signal(signal.SIGTERM, lambda *_: stopped.append(1))
+print("trying", flush=True)
+while not stopped:
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", port))
+        s.listen(1)
+        print("taken", flush=True)
+        time.sleep(600)
+    except OSError:
+        pass
+    s.close()
+    time.sleep(0.005)
+print("never taken", flush=True)
+'
+
+# The site killed outright (a crash, the OOM killer) while a program runs:
+# its keeper holds the port all along, so no one else (another user, when
+# the test can make one) can take it in between, and starts the site again
+# on the same socket; the program finds it served.
+case=site-killed
+launch survivor
+if check_program "$case" survivor "$launched_pid" served; then
+  site=$(site_pids)
+  kill -KILL "$site"
+  if [[ -n $other ]]; then
+    as_user "$other_uid" "$case" "$binder_code" "$port"
+  else
+    /usr/bin/python3 -I -c "$binder_code" "$port" >"$scratch/$case.out" 2>&1 &
+    as_user_pid=$!
+    started+=("$as_user_pid")
+  fi
+  binder=$as_user_pid
+  wait_for 10 "grep -qsx trying $scratch/$case.out" ||
+    fail "$case" "the binder did not start: $(cat "$scratch/$case.out")"
+  restarted() { local now; now=$(site_pids); [[ -n $now && $now != "$site" ]] && served; }
+  wait_for 30 restarted || fail "$case" "no site served the port again within 30 s"
+  kill -TERM "$binder"
+  wait_for 10 "grep -qs taken $scratch/$case.out" || fail "$case" "the binder did not end"
+  [[ $(tail -n 1 "$scratch/$case.out") == "never taken" ]] ||
+    fail "$case" "the port was free while the site was down: $(cat "$scratch/$case.out")"
+  stop_user_process "$binder"
+  touch "$scratch/survivor.look"
+  wait_for 10 "[[ -s $scratch/survivor.again ]]" ||
+    fail "$case" "the program did not look again within 10 s"
+  [[ $(cat "$scratch/survivor.again" 2>/dev/null) == served ]] ||
+    fail "$case" "the program found no site after the restart"
+  end_program quits survivor
+  expect_site_gone "$case" "the site is still there 10 s after the program ended"
+fi
 
 # Another user's listener on the address, however it is bound, is refused:
 # the program is told whose it is, and no site is started. A system
