@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the bundled song site in the
-# background and the program in front; the site stops when the program ends.
+# Installs what is missing, builds, and starts the program the way the menu
+# entry does: through the launcher, which starts the bundled song site (or
+# shares the one a program started from the menu already holds) and keeps it
+# until the last program holding it ends.
 # The program's own messages (the web engine's start-up report, its warnings
 # about the session) go to build/release/run.log, overwritten each run, so
 # the terminal keeps to what the user needs; QINGYOU_RUN_VERBOSE=1 shows them
@@ -50,40 +52,17 @@ end_processes() {
 
 # Runs under set -e, also from a signal, and always to its end: a second
 # Ctrl-C or the terminal closing meanwhile is ignored, nothing in it waits
-# without a deadline, and a site or display that already died (the terminal
-# closed, say) is simply not there to stop.
+# without a deadline, and a display that already died (the terminal closed,
+# say) is simply not there to stop. The site is not this script's to stop:
+# its keeper stops it once no program holds it, and a program started from
+# the menu may still.
 cleanup() {
   trap '' INT HUP TERM
-  local pids=()
-  if [[ -n ${site_pid:-} ]]; then pids+=("$site_pid"); fi
-  if [[ -n $display_xvfb_pid ]]; then pids+=("$display_xvfb_pid"); fi
-  if ((${#pids[@]} > 0)); then end_processes 5 "${pids[@]}"; fi
-  rm -f "${site_log:-}"
+  if [[ -n $display_xvfb_pid ]]; then end_processes 5 "$display_xvfb_pid"; fi
   if [[ -n ${display_dir:-} ]]; then rm -rf "$display_dir"; fi
   return 0
 }
 trap cleanup EXIT
-
-site_log=$(mktemp)
-"$build/site/qingyou-site" --host "$host" --port "$port" >"$site_log" 2>&1 &
-site_pid=$!
-# Up to 20 s by the clock: a loaded machine can be slow to start it.
-deadline=$((${EPOCHREALTIME/[.,]/} + 20000000))
-until grep -q "listening on" "$site_log"; do
-  if ! alive "$site_pid"; then
-    echo "run: the song site did not start:" >&2
-    cat "$site_log" >&2
-    exit 1
-  fi
-  if ((${EPOCHREALTIME/[.,]/} >= deadline)); then
-    echo "run: the song site did not start listening in time:" >&2
-    cat "$site_log" >&2
-    exit 1
-  fi
-  display_nap 0.05
-done
-display_nap_end
-echo "run: song site at http://$host:$port/"
 
 display_engine_sandbox
 
@@ -99,13 +78,18 @@ fi
 # What the program starts must not inherit the pipe the waits read.
 display_nap_end
 
+# The launcher becomes the program once the site serves; a site it must not
+# use (another user's on the port, say) is explained in a box by the program.
+launch=("$build/site/qingyou-launcher" --program "$build/app/qingyou" --site "$build/site/qingyou-site"
+  --port "$port")
+echo "run: the program uses the song site at http://$host:$port/, started with it if need be"
 if [[ ${QINGYOU_RUN_VERBOSE:-0} == 1 ]]; then
-  "$build/app/qingyou"
+  "${launch[@]}"
 else
   log="$build/run.log"
   echo "run: the program's messages go to $log (QINGYOU_RUN_VERBOSE=1 shows them here)"
   status=0
-  "$build/app/qingyou" 2>"$log" || status=$?
+  "${launch[@]}" 2>"$log" || status=$?
   # Ended by the terminal (HUP, INT, TERM): nothing to explain.
   if ((status != 0 && status != 129 && status != 130 && status != 143)); then
     echo "run: the program ended with status $status; its last messages, from $log:" >&2

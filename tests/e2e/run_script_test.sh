@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# run_script_test.sh SITE_PROGRAM RUN_SCRIPT
+# run_script_test.sh SITE_PROGRAM LAUNCHER RUN_SCRIPT
 #
 # Checks that scripts/run.sh leaves nothing behind however the program ends:
 # by itself, by Ctrl-C (INT to the terminal's process group), by the terminal
 # closing (HUP) or by TERM, also when the X server ignores TERM; and that the
 # program's own messages stay out of the terminal unless QINGYOU_RUN_VERBOSE=1
 # asks for them, while a program that fails still has its last messages shown.
-# The script runs in a scratch tree of its own with the real song site (on
-# 127.0.0.1, a free port) and stand-ins for the build, the program and the X
-# server, so no build directory or display is touched.
+# The script runs in a scratch tree of its own with the real launcher and
+# song site (on 127.0.0.1, a free port) and stand-ins for the build, the
+# program and the X server, so no build directory or display is touched. The
+# program is started through the launcher, whose keeper stops the site once
+# the program has ended.
 set -euo pipefail
 
-if (($# != 2)); then
-  echo "usage: run_script_test.sh SITE_PROGRAM RUN_SCRIPT" >&2
+if (($# != 3)); then
+  echo "usage: run_script_test.sh SITE_PROGRAM LAUNCHER RUN_SCRIPT" >&2
   exit 2
 fi
 site_program=$(realpath "$1")
-run_script=$(realpath "$2")
+launcher=$(realpath "$2")
+run_script=$(realpath "$3")
 
 source "$(dirname "$0")/../support/processes.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-runsh.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+
+served() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+port=""
+for _ in $(seq 50); do
+  port=$((20000 + RANDOM % 40000))
+  served || break
+done
+# The sites of this test's port, wherever they were started from.
+site_pattern=$(printf '%s' "qingyou-site --host 127.0.0.1 --port $port" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+site_pids() { pgrep -f -- "$site_pattern" || true; }
 
 make_tree() {
   local tree=$1 ignored=$2
@@ -31,9 +44,10 @@ make_tree() {
   cp "$(dirname "$run_script")/display.sh" "$tree/scripts/display.sh"
   printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup.sh"
   printf '#!/bin/sh\nexit 0\n' >"$tree/bin/cmake"
-  printf 'QINGYOU_SITE_HOST:STRING=127.0.0.1\nQINGYOU_SITE_PORT:STRING=0\n' \
+  printf 'QINGYOU_SITE_HOST:STRING=127.0.0.1\nQINGYOU_SITE_PORT:STRING=%s\n' "$port" \
     >"$tree/build/release/CMakeCache.txt"
   ln -s "$site_program" "$tree/build/release/site/qingyou-site"
+  ln -s "$launcher" "$tree/build/release/site/qingyou-launcher"
 
   # The program: notes its pid, says something on stderr as the engine
   # does, ends by itself once told to (with the status in the file), and
@@ -116,10 +130,10 @@ for case in "${cases[@]}"; do
     wait "$runner" 2>/dev/null || true
     continue
   fi
-  site_pid=$(ps -o pid=,args= --ppid "$runner" | awk '/qingyou-site/ {print $1; exit}')
+  site_pid=$(site_pids)
   xvfb_pid=$(cat "$tree/xvfb.pid")
-  if [[ -z $site_pid ]]; then
-    fail "$name" "no site process under run.sh"
+  if [[ -z $site_pid ]] || ! served; then
+    fail "$name" "no site serves the port while the program runs"
   fi
   if ! grep -q "virtual display :77" "$tree/run.log"; then
     fail "$name" "the program was not given the display the X server named: $(cat "$tree/run.log")"
@@ -137,9 +151,10 @@ for case in "${cases[@]}"; do
   wait "$runner" 2>/dev/null || true
 
   ok=1
-  if [[ -n $site_pid ]] && alive "$site_pid"; then
+  # The site's keeper stops it once the program is gone, by itself.
+  if ! wait_for 60 '[[ -z $(site_pids) ]]'; then
     fail "$name" "the song site is still running"
-    kill -KILL "$site_pid" 2>/dev/null || true
+    for pid in $(site_pids); do kill -KILL "$pid" 2>/dev/null || true; done
     ok=0
   fi
   if alive "$xvfb_pid"; then
