@@ -1,5 +1,6 @@
 #include "playback/onresultdoubleclicked.h"
 
+#include "search/peerowner.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 #include "text/textops.h"
@@ -12,6 +13,13 @@ void OnResultDoubleClicked(const ResultList& list, DisplayMode mode, PlayerWindo
   // the song -1 would only show the site's "unknown song" page.
   const int index = list.CurrentIndex();
   if (index < 0) return;
+
+  // Whoever answers at the site's address now would play their page in the
+  // strip: another user's program (the site went away and someone else
+  // took the port) ends the program as a refused search does.
+  std::string peer;
+  const PeerVerdict verdict = JudgeSitePeer(site, peer);
+  if (!verdict.allowed) RaiseRuntimeError(0, PeerRefusedMessage(peer, verdict.uid));
 
   // A window that could not be created shows up when its address is set.
   (void)windows.Open(mode);

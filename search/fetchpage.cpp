@@ -17,6 +17,7 @@
 #include "search/curlhandle.h"
 #include "search/fetchcancel.h"
 #include "search/fetchurl.h"
+#include "search/peerowner.h"
 
 namespace qingyou {
 
@@ -141,6 +142,32 @@ FetchEnd EndOfTimeout(CURL* handle, const FetchOptions& options, Clock::duration
   return connected == 0 ? FetchEnd::ConnectTimedOut : FetchEnd::TooSlow;
 }
 
+// What the check of each new connection found.
+struct PeerCheck {
+  bool refused = false;
+  std::string peer;
+  std::optional<unsigned> uid;
+};
+
+// Runs once a connection stands and before the request goes out on it.
+int OnConnected(void* data, char* farIp, char* nearIp, int farPort, int nearPort) {
+  auto& check = *static_cast<PeerCheck*>(data);
+  const std::optional<TcpEnd> near = ParseTcpEnd(nearIp, nearPort);
+  const std::optional<TcpEnd> far = ParseTcpEnd(farIp, farPort);
+  const std::string ip = farIp != nullptr ? farIp : "";
+  check.peer =
+      (ip.find(':') != std::string::npos ? "[" + ip + "]" : ip) + ":" + std::to_string(farPort);
+  if (!near || !far) {
+    check.refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  const PeerVerdict verdict = JudgePeer(*near, *far);
+  if (verdict.allowed) return CURL_PREREQFUNC_OK;
+  check.refused = true;
+  check.uid = verdict.uid;
+  return CURL_PREREQFUNC_ABORT;
+}
+
 FetchEnd EndOf(CURLcode code, CURL* handle, const BodySink& sink, const FetchOptions& options,
                Clock::duration elapsed) {
   switch (code) {
@@ -199,7 +226,7 @@ std::string NoProxyList() {
 }
 
 bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySink& sink,
-               const FetchOptions& options, CURLSH* share) {
+               PeerCheck& peerCheck, const FetchOptions& options, CURLSH* share) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
     ok = ok && Curl().easy_setopt(handle, option, value) == CURLE_OK;
@@ -234,6 +261,10 @@ bool Configure(CURL* handle, const std::string& url, curl_slist* headers, BodySi
   set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
   set(CURLOPT_SHARE, share);
+  if (options.checkLocalPeer) {
+    set(CURLOPT_PREREQFUNCTION, &OnConnected);
+    set(CURLOPT_PREREQDATA, static_cast<void*>(&peerCheck));
+  }
   if (options.cancel != nullptr) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
@@ -305,12 +336,19 @@ FetchResult FetchPageWithEnd(const Text& url, const FetchOptions& options) {
   sink.handle = handle.get();
   sink.maxBytes = options.maxBodyBytes;
   const std::string target = parts->ToString();
-  if (!Configure(handle.get(), target, headers.get(), sink, options, client->share())) {
+  PeerCheck peerCheck;
+  if (!Configure(handle.get(), target, headers.get(), sink, peerCheck, options, client->share())) {
     return result;
   }
   const auto start = Clock::now();
   const CURLcode code = Perform(handle.get(), options.cancel);
   result.end = EndOf(code, handle.get(), sink, options, Clock::now() - start);
+  if (peerCheck.refused) {
+    result.end = FetchEnd::PeerRefused;
+    result.refusedPeer = std::move(peerCheck.peer);
+    result.refusedUid = peerCheck.uid;
+    return result;
+  }
   result.body = std::move(sink.body);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "text/text.h"
@@ -27,6 +28,12 @@ struct FetchOptions {
   // When set, cancelling it from another thread ends the fetch within a few
   // milliseconds with the bytes received so far. Must outlive the fetch.
   FetchCancel* cancel = nullptr;
+  // Each connection to this machine's loopback (the bundled site, a local
+  // proxy) is checked before a byte is sent on it: its far end's socket must
+  // belong to the user, root or a system account (JudgePeer), or the fetch
+  // ends with PeerRefused and nothing was sent. Off only for tests that
+  // need it off.
+  bool checkLocalPeer = true;
 };
 
 // One HTTP/1.0 GET of `url`, taken literally; the body whatever the status,
@@ -67,12 +74,18 @@ enum class FetchEnd {
   RedirectRefused,   // a redirect to a scheme other than http or https
   ReadFailed,        // the connection broke or the body ended short
   Cancelled,         // the options' cancel token was cancelled
+  PeerRefused,       // a loopback connection's far end belongs to another user, or to no
+                     // socket the kernel's tables show; nothing was sent on it
   Failed,            // any other error
 };
 
 struct FetchResult {
   ByteString body;
   FetchEnd end = FetchEnd::NotFetched;
+  // For PeerRefused: the far end's address ("127.0.0.1:18765", IPv6 in
+  // brackets) and its owner's uid when the tables show one.
+  std::string refusedPeer;
+  std::optional<unsigned> refusedUid;
 };
 
 // FetchPage with the reason it ended, for diagnostics and tests.

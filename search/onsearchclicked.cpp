@@ -3,6 +3,8 @@
 #include "search/encodekeyword.h"
 #include "search/fetchpage.h"
 #include "search/listsearchresults.h"
+#include "search/peerowner.h"
+#include "text/runtimeerror.h"
 #include "text/textops.h"
 
 namespace qingyou {
@@ -24,6 +26,11 @@ void OnSearchClicked(const Text& keyword, ResultList& list, const SongSite& site
   const Text url = TextConcat(SearchBaseUrl(site), encoded, "&kind=1");
   FetchResult fetched = FetchPageWithEnd(url, options);
   if (fetched.end == FetchEnd::Cancelled) return;
+  // Another user's server would choose the results and, through them, the
+  // player page: the program ends as it does when the launcher refuses.
+  if (fetched.end == FetchEnd::PeerRefused) {
+    RaiseRuntimeError(0, PeerRefusedMessage(fetched.refusedPeer, fetched.refusedUid));
+  }
   ListSearchResults(fetched.body, site, list);
 }
 

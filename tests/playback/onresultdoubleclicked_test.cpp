@@ -1,5 +1,7 @@
 #include "playback/onresultdoubleclicked.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "playback/displaymode.h"
+#include "tests/support/uidlistener.h"
 #include "text/codepage.h"
 
 namespace qingyou {
@@ -58,7 +61,7 @@ class FakeWindows : public PlayerWindows {
   }
 };
 
-class OnResultDoubleClickedTest : public testing::Test {
+class OnResultDoubleClickedTest : public ::testing::Test {
  protected:
   const SongSite site{"http://127.0.0.1:9"};
 };
@@ -120,6 +123,29 @@ TEST_F(OnResultDoubleClickedTest, WindowThatCannotBeCreatedIsFatalRuntimeError) 
   // The default reporter prints the message as UTF-8 on standard error.
   EXPECT_EXIT(OnResultDoubleClicked(list, DisplayMode::Windowed, windows, site),
               ::testing::ExitedWithCode(255), "运行时出错!\r\n\r\n错误信息：指定窗口尚未载入\r\n");
+}
+
+// The site's address answered by the user's own program is used; answered by
+// another user's (the site went away and someone else took the port), the
+// strip is never pointed at it: the program ends with the refusal.
+TEST(OnResultDoubleClickedPeer, OnlyTheUsersOwnSiteGetsTheStrip) {
+  {
+    testing::UidListener own;
+    ASSERT_GT(own.Port(), 0);
+    const SongSite site{Text::FromBytes("http://127.0.0.1:" + std::to_string(own.Port()))};
+    FakeList list({1234567}, 0);
+    FakeWindows windows;
+    OnResultDoubleClicked(list, DisplayMode::Windowed, windows, site);
+    EXPECT_EQ(windows.calls.size(), 2u);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another uid";
+  testing::UidListener other(47012);
+  ASSERT_GT(other.Port(), 0);
+  const SongSite site{Text::FromBytes("http://127.0.0.1:" + std::to_string(other.Port()))};
+  FakeList list({1234567}, 0);
+  FakeWindows windows;
+  EXPECT_EXIT(OnResultDoubleClicked(list, DisplayMode::Windowed, windows, site),
+              ::testing::ExitedWithCode(255), "uid 47012");
 }
 
 }  // namespace
