@@ -1,0 +1,182 @@
+// The program against a site held by the menu entry's keeper: the site is
+// killed outright while the program runs, the port stays held (as root, a
+// second uid cannot bind it meanwhile), and the next search and
+// double-click work with the site the keeper started again.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/mainwindow.h"
+#include "app/playerwindow.h"
+#include "app/resultlistview.h"
+#include "app/shell.h"
+#include "app/strip/browserstrip.h"
+#include "tests/e2e/e2esupport.h"
+#include "tests/support/waituntil.h"
+#include "text/codepage.h"
+
+namespace qingyou {
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// A port nothing listens on now.
+int FreePort() {
+  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(sock, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  close(sock);
+  return ntohs(address.sin_port);
+}
+
+bool Served(int port) {
+  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(sock);
+  return connected;
+}
+
+// The pids of the sites serving `port`, from their command lines (the
+// launcher's and its keeper's name the site too, but are not it).
+std::vector<int> SitePids(int port) {
+  std::vector<int> pids;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const int pid = entry.toInt(&number);
+    if (!number) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string program = line.substr(0, line.find('\0'));
+    const std::string_view site = "/qingyou-site";
+    if (program.size() >= site.size() && program.substr(program.size() - site.size()) == site &&
+        line.find(std::string("--port") + '\0' + std::to_string(port)) != std::string::npos) {
+      pids.push_back(pid);
+    }
+  }
+  return pids;
+}
+
+// Whether uid `uid` could bind 127.0.0.1:`port` (with SO_REUSEADDR, as a
+// squatter would), tried in a child process; nullopt when the try failed
+// to run.
+std::optional<bool> UidCanBind(unsigned uid, int port) {
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(uid) != 0) _exit(2);
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) _exit(0);
+    _exit(errno == EADDRINUSE ? 1 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+class SiteKeeperEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreePort();
+    // A stand-in program that only holds the keeper, as a program started
+    // from the menu does.
+    holder_.start(
+        QStringLiteral(QINGYOU_LAUNCHER_PROGRAM),
+        {QStringLiteral("--program"), QStringLiteral("/bin/sleep"), QStringLiteral("--site"),
+         QStringLiteral(QINGYOU_SITE_PROGRAM), QStringLiteral("--port"), QString::number(port_),
+         QStringLiteral("--"), QStringLiteral("600")});
+    ASSERT_TRUE(holder_.waitForStarted(kWaitMs));
+    ASSERT_TRUE(testing::WaitUntil([&] { return Served(port_); }, kWaitMs))
+        << "no site came up: " << holder_.readAllStandardError().toStdString();
+
+    ShellOptions options;
+    options.site = SongSite{Utf8ToGbk("http://127.0.0.1:" + std::to_string(port_))};
+    shell_ = std::make_unique<Shell>(std::move(options));
+    ASSERT_TRUE(shell_->OpenWindow(WindowId::Main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->Main()));
+  }
+
+  void TearDown() override {
+    shell_.reset();
+    holder_.kill();
+    holder_.waitForFinished(kWaitMs);
+  }
+
+  int port_ = 0;
+  QProcess holder_;
+  std::unique_ptr<Shell> shell_;
+};
+
+TEST_F(SiteKeeperEndToEnd, ASiteKilledWhileTheProgramRunsIsBackOnTheSamePortAndServesIt) {
+  const std::string keyword = "月亮";
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(keyword);
+  ASSERT_GE(expected.size(), 2U);
+  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
+  ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
+
+  const std::vector<int> before = SitePids(port_);
+  ASSERT_EQ(before.size(), 1U);
+  ASSERT_EQ(kill(before.front(), SIGKILL), 0);
+  if (geteuid() == 0) {
+    EXPECT_EQ(UidCanBind(47013, port_), std::optional<bool>(false))
+        << "another uid could bind the port of a killed site";
+  }
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        const std::vector<int> now = SitePids(port_);
+        return now.size() == 1 && now.front() != before.front() && Served(port_);
+      },
+      kWaitMs))
+      << "no new site served the port";
+
+  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
+  ResultListView& list = *shell_->Main()->List();
+  ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
+  EXPECT_EQ(GbkToUtf8(list.ItemText(0)), expected.front().display);
+
+  testing::DoubleClickLine(*shell_->Main(), 0);
+  ASSERT_NE(shell_->Player(), nullptr) << "no player window opened";
+  const BrowserStrip& strip = *shell_->Player()->Strip();
+  EXPECT_TRUE(testing::WaitUntil([&] { return strip.RecentlyAudible(); }, kWaitMs))
+      << "the player page of the new site never played";
+}
+
+}  // namespace
+}  // namespace qingyou
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
