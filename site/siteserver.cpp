@@ -114,6 +114,8 @@ bool SameName(std::string_view a, std::string_view b) {
 // What the fields of one request say, as far as the site cares.
 struct FieldsSeen {
   bool malformed = false;
+  // The fields' bytes as "name: value" and CRLF would write them.
+  std::size_t bytes = 0;
   int hosts = 0;
   bool body = false;
   std::vector<std::string_view> ranges;
@@ -129,6 +131,7 @@ MHD_Result NoteField(void* cls, MHD_ValueKind, const char* key, size_t keySize, 
       (value != nullptr && std::strlen(value) != valueSize)) {
     seen.malformed = true;
   }
+  seen.bytes += name.size() + 2 + valueSize + 2;
   if (SameName(name, "Host")) ++seen.hosts;
   if (SameName(name, "Range")) seen.ranges.push_back(text);
   if (SameName(name, "Transfer-Encoding")) seen.body = true;
@@ -340,6 +343,12 @@ class SiteServer::Daemon {
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
     const std::size_t headBytes = size == nullptr ? 0 : size->header_size;
     const std::size_t lineBytes = method.size() + target.size() + version.size() + 4;
+    // More bytes came than the fields the library hands over account for
+    // (each written "name: value" with CRLF): it dropped or merged some. A
+    // folded line is joined to the name before it, a value is cut at a NUL,
+    // a line with an empty name is skipped. Such a head is refused, and so,
+    // as the price of the count, is one with more than one space after a
+    // colon; line ends of a bare LF and no space only make a head shorter.
 
     int refusal = 0;
     if (lineBytes > limits.maxHeadBytes) {
@@ -347,7 +356,8 @@ class SiteServer::Daemon {
     } else if (headBytes > limits.maxHeadBytes) {
       refusal = 431;
     } else if (seen.malformed || seen.hosts > 1 ||
-               (seen.hosts == 0 && version != MHD_HTTP_VERSION_1_0)) {
+               (seen.hosts == 0 && version != MHD_HTTP_VERSION_1_0) ||
+               headBytes > lineBytes + seen.bytes + 2) {
       refusal = 400;
     } else if (seen.body) {
       refusal = 413;

@@ -48,8 +48,10 @@ struct SiteLimits {
 //   GET /                                      front page
 // HEAD is answered too. Requests are read by libmicrohttpd in its strict
 // mode, and refused with 400 (and the connection closed) when a field name
-// is not a token, a value holds a control byte, or Host is missing from
-// HTTP/1.1 or given twice. No request body is read: one announced gets 413.
+// is not a token, a value holds a control byte, Host is missing from
+// HTTP/1.1 or given twice, or the head holds bytes its fields do not account
+// for (a folded line, a NUL, a line with an empty name, or more than one
+// space after a colon). No request body is read: one announced gets 413.
 // A head over SiteLimits::maxHeadBytes gets 414 or 431. A Range is served
 // only when it names one range, so no answer is larger than its resource.
 // Accepted sockets send without delay (TCP_NODELAY): each answer is handed

@@ -355,6 +355,11 @@ TEST_F(SiteAbuseTest, HostileHeadsGetOneAnswerEach) {
       {"ALineWithoutAColon", get + "\r\nNoColonHere\r\n\r\n", 400},
       {"BareCrInAValue", get + "\r\nX-A: a\rb\r\n\r\n", 400},
       {"ControlByteInAName", get + "\r\nX-\x01A: 1\r\n\r\n", 400},
+      {"ObsFold", get + "\r\nX-A: 1\r\n  folded\r\n\r\n", 400},
+      {"ObsFoldOfARange", clipGet + "\r\nRange: bytes=0-\r\n 9\r\n\r\n", 400},
+      {"NulInAValue", get + "\r\nX-A: a" + std::string(1, '\0') + "b\r\n\r\n", 400},
+      {"EmptyName", get + "\r\n: 1\r\n\r\n", 400},
+      {"SpacesAndBareLfsStillRead", get + "\nX-A:1\nX-B: 2  \n\n", 200},
   };
   ASSERT_EQ(head(16384).size(), 16384u);
   for (const Case& c : cases) {
@@ -367,7 +372,7 @@ TEST_F(SiteAbuseTest, HostileHeadsGetOneAnswerEach) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.front().status, c.status);
     EXPECT_LE(answers.front().body.size(), clip.body.size());
-    if (std::string_view(c.name).find("Range") != std::string_view::npos) {
+    if (c.status == 200 && std::string_view(c.name).find("Range") != std::string_view::npos) {
       EXPECT_TRUE(answers.front().body == clip.body) << answers.front().body.size() << " bytes";
     }
   }
