@@ -45,7 +45,7 @@ echo "package_test: Depends: $(field Depends)"
 [[ $(field Section) == sound ]] || fail "section $(field Section), not sound"
 # Found by dpkg-shlibdeps from the binaries: the web engine only the module
 # links, the C library every binary does.
-for library in libc6 libqt6widgets6 libqt6webenginewidgets6 libcurl4 libcpp-httplib; do
+for library in libc6 libqt6widgets6 libqt6webenginewidgets6 libcurl4 libmicrohttpd; do
   grep -q "\b$library" <<<"$(field Depends)" || fail "Depends names no $library"
 done
 
