@@ -3,9 +3,11 @@
 #include <QAccessible>
 #include <QCoreApplication>
 
+#include "app/accessibleannouncement.h"
 #include "app/accessiblelink.h"
 #include "app/accessibleresultlist.h"
 #include "app/accessiblewindows.h"
+#include "app/announcement.h"
 #include "app/linklabel.h"
 #include "app/resultlistview.h"
 #include "app/shellwindow.h"
@@ -18,6 +20,9 @@ QAccessibleInterface* MakeAccessible(const QString& /*className*/, QObject* obje
   if (auto* window = qobject_cast<ShellWindow*>(object)) return new AccessibleShellWindow(window);
   if (auto* link = qobject_cast<LinkLabel*>(object)) return new AccessibleLink(link);
   if (auto* list = qobject_cast<ResultListView*>(object)) return new AccessibleResultList(list);
+  if (auto* announcement = qobject_cast<Announcement*>(object)) {
+    return new AccessibleAnnouncement(announcement);
+  }
   return nullptr;
 }
 

@@ -34,8 +34,10 @@ void AccessibleLink::doAction(const QString& actionName) {
   });
 }
 
-QStringList AccessibleLink::keyBindingsForAction(const QString& /*actionName*/) const {
-  return {};
+QStringList AccessibleLink::keyBindingsForAction(const QString& actionName) const {
+  const QKeySequence& key = static_cast<const LinkLabel*>(widget())->Key();
+  if (actionName != pressAction() || key.isEmpty()) return {};
+  return {key.toString(QKeySequence::PortableText)};
 }
 
 }  // namespace qingyou

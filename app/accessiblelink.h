@@ -7,8 +7,9 @@ namespace qingyou {
 class LinkLabel;
 
 // The mode link as assistive technology sees it: a link named by its text
-// whose one action (Press) does what a left press on it does. It stays out
-// of the tab order, as for the pointer.
+// whose one action (Press) does what a left press on it does, with the
+// link's key as its key binding ("Alt+M"). It stays out of the tab order, as
+// for the pointer.
 class AccessibleLink final : public QAccessibleWidget {
  public:
   explicit AccessibleLink(LinkLabel* link);

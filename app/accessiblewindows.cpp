@@ -27,6 +27,18 @@ bool ShownToAPerson(const QWindow* window) {
   return widget == nullptr || !widget->testAttribute(Qt::WA_DontShowOnScreen);
 }
 
+void RenewAccessibleObject(QWidget* window) {
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(window);
+  if (told == nullptr) return;
+  const QAccessible::Id toldId = QAccessible::uniqueId(told);
+  // Qt hands the id it gave last out again once it is free. A placeholder
+  // takes the next id while the old one is still held; freed with the
+  // placeholder, that id is the one the window's new object gets.
+  QWidget placeholder;
+  QAccessible::queryAccessibleInterface(&placeholder);
+  QAccessible::deleteAccessibleInterface(toldId);
+}
+
 int AccessibleApplication::childCount() const {
   return static_cast<int>(WindowsShown().size());
 }

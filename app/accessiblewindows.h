@@ -11,6 +11,13 @@ namespace qingyou {
 // ahead and kept off the screen.
 [[nodiscard]] bool ShownToAPerson(const QWindow* window);
 
+// Gives `window` a new accessible object under a new id, so that what
+// assistive technology remembers of the old one (its states) no longer
+// applies: a window kept off the screen was told as invisible, and the
+// toolkit has no event that says "visible" again. Nothing when the window
+// has no accessible object.
+void RenewAccessibleObject(QWidget* window);
+
 // The program as assistive technology sees it: its children are the windows a
 // person can see, and no others (a spare player window made ahead is shown
 // off the screen and must not be read out as a window).

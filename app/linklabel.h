@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QKeySequence>
 #include <QLabel>
 
 namespace qingyou {
@@ -20,6 +21,11 @@ class LinkLabel : public QLabel {
   // What a press of the left button on the link does.
   void Press();
 
+  // The key that presses the link, for assistive technology to announce;
+  // whoever sets it makes the key work. Empty by default.
+  void SetKey(const QKeySequence& key) { key_ = key; }
+  [[nodiscard]] const QKeySequence& Key() const { return key_; }
+
  signals:
   void leftPressed();
 
@@ -30,6 +36,8 @@ class LinkLabel : public QLabel {
 
  private:
   void SetTextColour(const QColor& colour);
+
+  QKeySequence key_;
 };
 
 }  // namespace qingyou

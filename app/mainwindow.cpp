@@ -1,9 +1,12 @@
 #include "app/mainwindow.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "app/announcement.h"
 #include "app/gbk.h"
 #include "app/linklabel.h"
 #include "app/resultlistview.h"
@@ -23,6 +26,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const Text& text, const 
   label->setPalette(palette);
   label->setGeometry(place);
   return label;
+}
+
+// A key pressed alone; arrows of the keypad count too.
+bool IsPlainKey(const QKeyEvent& event, Qt::Key key) {
+  return event.key() == key && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -62,6 +70,13 @@ MainWindow::MainWindow(DisplayMode mode, SearchHandler search, PlayHandler play,
   // What a screen reader says of them; nothing on the screen changes.
   searchLabel_->setBuddy(keywordBox_);
   resultList_->setAccessibleName(QStringLiteral("搜索结果"));
+  announcement_ = new Announcement(this);
+  modeLink_->SetKey(QKeySequence(kModeKey));
+
+  keywordBox_->installEventFilter(this);
+  resultList_->installEventFilter(this);
+  auto* modeKey = new QShortcut(QKeySequence(kModeKey), this);
+  connect(modeKey, &QShortcut::activated, modeLink_, &LinkLabel::Press);
 
   connect(searchButton_, &QPushButton::clicked, this, [this] {
     if (search_) search_(Keyword(), *resultList_);
@@ -106,6 +121,31 @@ void MainWindow::ShowBusy(bool busy) {
 
 Text MainWindow::Keyword() const {
   return ToText(keywordBox_->text());
+}
+
+void MainWindow::AnnounceSearchResult() {
+  resultList_->AnnounceContents();
+  announcement_->Say(SearchCountText(resultList_->ItemCount()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return ShellWindow::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (watched == keywordBox_ && IsPlainKey(key, Qt::Key_Down)) {
+    if (resultList_->ItemCount() == 0) return false;
+    // The line a click would have left current, else the first; the list
+    // shows and reads the focus on the selected line.
+    const int current = resultList_->CurrentIndex();
+    resultList_->SelectItem(current >= 0 ? current : 0);
+    resultList_->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  if (watched == resultList_ && IsPlainKey(key, Qt::Key_Up) &&
+      resultList_->currentIndex().row() == 0) {
+    keywordBox_->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return ShellWindow::eventFilter(watched, event);
 }
 
 }  // namespace qingyou

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QSize>
 #include <functional>
 
@@ -14,6 +15,7 @@ class QPushButton;
 
 namespace qingyou {
 
+class Announcement;
 class LinkLabel;
 class ResultListView;
 
@@ -21,6 +23,11 @@ class ResultListView;
 // 列表框1, mode link 超级链接框1 and the labels 标签1 and 标签2, at their fixed
 // places. The handlers and the display mode come from outside so the window
 // stays wiring only.
+//
+// Keys beyond Tab: Down in the keyword box moves into the list (its current
+// line, else line 1) when it has lines, and Up on line 1 comes back; Enter on
+// a line plays it (ResultListView); kModeKey presses the link from anywhere in
+// the window.
 class MainWindow final : public ShellWindow {
   Q_OBJECT
 
@@ -30,6 +37,9 @@ class MainWindow final : public ShellWindow {
   using ToggleHandler = std::function<void()>;
 
   static constexpr QSize kOuterSize{192, 355};
+  // Presses the mode link. Alt with a letter types nothing into the keyword
+  // box, and M (mode) is taken by nothing else in the window.
+  static constexpr QKeyCombination kModeKey{Qt::AltModifier, Qt::Key_M};
 
   // Shows `mode`. `search` runs when 按钮1 is clicked, `play` on every
   // double-click on 列表框1 (blank space too: it plays the current line, if
@@ -48,11 +58,19 @@ class MainWindow final : public ShellWindow {
   void ShowBusy(bool busy);
   // The text of 编辑框1 as GBK, exactly as typed.
   [[nodiscard]] Text Keyword() const;
+  // Tells assistive technology that the list was filled anew: the list's
+  // own events, and the count said aloud wherever the focus is
+  // (SearchCountText).
+  void AnnounceSearchResult();
 
   [[nodiscard]] LinkLabel* Link() const { return modeLink_; }
   [[nodiscard]] QLineEdit* KeywordBox() const { return keywordBox_; }
   [[nodiscard]] QPushButton* SearchButton() const { return searchButton_; }
   [[nodiscard]] ResultListView* List() const { return resultList_; }
+  [[nodiscard]] Announcement* Announcer() const { return announcement_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   SearchHandler search_;
@@ -64,6 +82,7 @@ class MainWindow final : public ShellWindow {
   QLineEdit* keywordBox_;
   QPushButton* searchButton_;
   ResultListView* resultList_;
+  Announcement* announcement_;
 };
 
 }  // namespace qingyou

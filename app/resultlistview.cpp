@@ -1,9 +1,9 @@
 #include "app/resultlistview.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
-
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
@@ -133,6 +133,39 @@ QString ResultListView::ItemTitle(int index) const {
   if (index < 0 || index >= model_->rowCount()) return {};
   static const QRegularExpression kNumber(QStringLiteral("^[0-9]+ +"));
   return ToQString(ItemText(index)).remove(kNumber);
+}
+
+void ResultListView::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  // The toolkit reports the focus on the list itself once this event is
+  // over, and a screen reader then reads the whole list instead of the line;
+  // the line's report comes after it.
+  QMetaObject::invokeMethod(this, &ResultListView::ReportFocusedLine, Qt::QueuedConnection);
+}
+
+void ResultListView::ReportFocusedLine() {
+  const QModelIndex line = currentIndex();
+  if (!hasFocus() || !line.isValid()) return;
+  QAccessibleEvent focused(this, QAccessible::Focus);
+  focused.setChild(line.row());
+  QAccessible::updateAccessibility(&focused);
+}
+
+void ResultListView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QListView::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  // The line under the keyboard cursor, as a double-click on it; without
+  // one, as a double-click on blank space.
+  const QModelIndex line = currentIndex();
+  if (line.isValid()) {
+    PlayItem(line.row());
+  } else {
+    emit playRequested();
+  }
 }
 
 void ResultListView::mousePressEvent(QMouseEvent* event) {

@@ -40,7 +40,8 @@ class ResultListModel final : public QAbstractListModel {
 // single selection, each line the font's height plus one pixel. The
 // "current" item is the selected line: a fresh fill leaves none current,
 // even if the view has a keyboard cursor on some row, and a click on blank
-// space changes nothing.
+// space changes nothing. Enter or Return does what a double-click does: on
+// the line under the keyboard cursor, else as on blank space.
 class ResultListView final : public QListView, public ResultList {
   Q_OBJECT
 
@@ -73,11 +74,17 @@ class ResultListView final : public QListView, public ResultList {
   void playRequested();
 
  protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // A press on blank space leaves the current line as it is.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // Tells assistive technology that the line under the keyboard cursor has
+  // the focus, while the list has it.
+  void ReportFocusedLine();
+
   ResultListModel* model_;
 };
 

@@ -58,7 +58,7 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)) {
     // double-click. The list paints first.
     connect(searches_.get(), &SearchRunner::filled, this, [this] {
       if (Main() == nullptr) return;
-      Main()->List()->AnnounceContents();
+      Main()->AnnounceSearchResult();
       if (Main()->List()->ItemCount() > 0) WarmUpAfter(kWarmAfterFillMs);
     });
     options_.search = [runner = searches_.get()](const Text& keyword, ResultList& list) {

@@ -1,5 +1,6 @@
 #include "app/warmup.h"
 
+#include "app/accessiblewindows.h"
 #include "app/shellwindow.h"
 
 namespace qingyou {
@@ -56,6 +57,10 @@ ShellWindow* WarmUp::Take(WindowId id) {
   spareExpiry_->stop();
   window->hide();
   window->setAttribute(Qt::WA_DontShowOnScreen, false);
+  // Assistive technology was told that the window is invisible while it was
+  // kept off the screen, and would keep that: asked afresh, the window is
+  // shown the ordinary way.
+  RenewAccessibleObject(window);
   return window;
 }
 

@@ -46,7 +46,8 @@ class WarmUp final : public QObject {
   // Starts a warm-up `delayMs` from now, unless one is under way.
   void After(int delayMs);
   // The spare window, taken out of its hiding (hidden, no longer kept off
-  // the screen), when it is player window `id`; nullptr otherwise.
+  // the screen, with a new accessible object), when it is player window
+  // `id`; nullptr otherwise.
   [[nodiscard]] ShellWindow* Take(WindowId id);
   // The spare window, when one is ready; for tests and tools.
   [[nodiscard]] ShellWindow* Spare() const { return spare_.data(); }

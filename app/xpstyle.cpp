@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,13 +21,43 @@ namespace {
 // combo boxes) stays the base style's.
 class XpStyle final : public QProxyStyle {
  public:
+  // A button's dynamic property: whether its focus came from the keyboard.
+  static constexpr const char* kKeyboardFocus = "qingyouKeyboardFocus";
+
   XpStyle(QStyle* base, const QColor& frame) : QProxyStyle(base), frame_(frame) {}
 
   void polish(QWidget* widget) override {
     QProxyStyle::polish(widget);
     if (qobject_cast<QAbstractButton*>(widget) != nullptr) {
       widget->setAttribute(Qt::WA_Hover);
+      widget->installEventFilter(this);
     }
+  }
+
+  void unpolish(QWidget* widget) override {
+    widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+  }
+
+  // Remembers how each button got the focus: its focus mark shows only when
+  // the keyboard brought it. The window coming back to the front keeps what
+  // was there.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      switch (static_cast<const QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+          watched->setProperty(kKeyboardFocus, true);
+          break;
+        case Qt::MouseFocusReason:
+          watched->setProperty(kKeyboardFocus, false);
+          break;
+        default:
+          break;
+      }
+    }
+    return QProxyStyle::eventFilter(watched, event);
   }
 
   void polish(QPalette& palette) override {
@@ -59,8 +90,23 @@ class XpStyle final : public QProxyStyle {
       case PE_IndicatorRadioButton:
         DrawIndicator(element == PE_IndicatorRadioButton, *option, *painter);
         return;
+      case PE_FrameFocusRect:
+        // A button's mark is drawControl's; the base style's would show it
+        // for the mouse too, or never.
+        if (qobject_cast<const QAbstractButton*>(widget) != nullptr) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
       default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButton && (option->state & State_HasFocus) && widget != nullptr &&
+        widget->property(kKeyboardFocus).toBool()) {
+      DrawFocusMark(subElementRect(SE_PushButtonFocusRect, option, widget), *painter);
     }
   }
 
@@ -110,6 +156,16 @@ class XpStyle final : public QProxyStyle {
       shade.setColorAt(1, QColor(0xd6, 0xd0, 0xc5));
     }
     DrawBox(option.rect, 3, shade, painter);
+  }
+
+  // A dotted rectangle inside a button's face.
+  static void DrawFocusMark(const QRect& rect, QPainter& painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
   }
 
   void DrawIndicator(bool round, const QStyleOption& option, QPainter& painter) const {

@@ -11,7 +11,9 @@ namespace qingyou {
 // Restyles the push buttons, check boxes, radio buttons, group boxes, edit
 // boxes, combo boxes and up-down controls of every window, present and
 // later, in the frame colour of `scheme` 1, 2 or 3; any other value removes
-// the look. Lists, labels, links and browser strips keep their own look.
+// the look. Lists, labels, links and browser strips keep their own look. A
+// button that the keyboard gave the focus (Tab, Shift+Tab, its shortcut)
+// shows a dotted rectangle inside its face; one the mouse gave it, none.
 // The look is the application's style, drawn over the one it started with,
 // which any value but 1, 2 or 3 puts back. Returns whether the look is on.
 // Needs the QApplication.

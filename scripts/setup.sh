@@ -13,8 +13,9 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   # Qt's own texts (standard buttons, context menus) in the desktop's language
   qt6-translations-l10n
-  # the accessibility bus and a client of it, for the screen-reader tests
-  at-spi2-core dbus python3-gi gir1.2-atspi-2.0
+  # the accessibility bus and a client of it, for the screen-reader tests,
+  # and a real screen reader with its speech server and voice
+  at-spi2-core dbus python3-gi gir1.2-atspi-2.0 orca speech-dispatcher espeak-ng
   # a media-key client, for the desktop media-player tests
   playerctl
   libcurl4-openssl-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev openssl

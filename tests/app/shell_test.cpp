@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/accessibility.h"
 #include "app/floatingplayerwindow.h"
 #include "app/playerwindow.h"
 #include "app/searchrunner.h"
@@ -234,6 +236,7 @@ class SpareWindowTest : public ShellTest {
 };
 
 TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStrip) {
+  InstallAccessibility();
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
     const DisplayMode mode =
@@ -252,6 +255,10 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     EXPECT_NE(spare.data(), shell->Window(c.id));
     EXPECT_TRUE(spare->testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_FALSE(spare->windowHandle() != nullptr && spare->windowHandle()->isVisible());
+    QAccessibleInterface* asSpare = QAccessible::queryAccessibleInterface(spare.data());
+    ASSERT_NE(asSpare, nullptr);
+    EXPECT_TRUE(asSpare->state().invisible);
+    const QAccessible::Id spareId = QAccessible::uniqueId(asSpare);
 
     shell->Window(c.id)->close();
     ProcessDeferredDeletes();
@@ -261,6 +268,12 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     EXPECT_EQ(strips.size(), 2u);
     EXPECT_FALSE(spare->testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
+    // A screen reader that was told of the spare as invisible keeps that for
+    // its accessible object: the shown window has a new one.
+    QAccessibleInterface* asPlayer = QAccessible::queryAccessibleInterface(spare.data());
+    ASSERT_NE(asPlayer, nullptr);
+    EXPECT_NE(QAccessible::uniqueId(asPlayer), spareId);
+    EXPECT_FALSE(asPlayer->state().invisible);
     ASSERT_FALSE(strips[1].isNull());
     EXPECT_TRUE(strips[1]->Address().isEmpty());
     ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/two"));

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
@@ -81,6 +83,58 @@ TEST_F(XpStyleTest, ListsKeepTheirOwnFrame) {
   QListWidget list;
   list.resize(80, 80);
   EXPECT_NE(LeftEdge(list), QColor(198, 197, 215));
+}
+
+// Pixels of the focus mark's colour on `button`, whose face has no text.
+int MarkPixels(QPushButton& button) {
+  const QImage image = button.grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == QColor(Qt::black)) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(XpStyleTest, AButtonShowsItsFocusMarkOnlyWhenTheKeyboardGaveItTheFocus) {
+  ASSERT_TRUE(ApplyXpStyle(3));
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* edit = new QLineEdit;
+  auto* button = new QPushButton;
+  button->setFixedSize(80, 32);
+  layout->addWidget(edit);
+  layout->addWidget(button);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(MarkPixels(*button), 0);
+
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool marked;
+  } steps[] = {
+      {"Tab", [&] { QTest::keyClick(edit, Qt::Key_Tab); }, true},
+      {"click elsewhere", [&] { QTest::mouseClick(edit, Qt::LeftButton); }, false},
+      {"click", [&] { QTest::mouseClick(button, Qt::LeftButton); }, false},
+      {"Shift+Tab away and Tab back",
+       [&] {
+         QTest::keyClick(button, Qt::Key_Backtab);
+         QTest::keyClick(edit, Qt::Key_Tab);
+       },
+       true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    ASSERT_TRUE(button->hasFocus() || !s.marked);
+    // A dotted rectangle inside the face, or nothing at all.
+    EXPECT_EQ(MarkPixels(*button) > 0, s.marked && button->hasFocus());
+  }
+  // The mark is inside the face: the frame's edge keeps the look's colour.
+  EXPECT_EQ(LeftEdge(*button), QColor(198, 197, 215));
 }
 
 }  // namespace
