@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <string>
 
 #include "app/accessibility.h"
 #include "app/floatingplayerwindow.h"
@@ -58,36 +59,39 @@ TEST_F(KeyboardTest, DownInTheBoxReachesTheCurrentLineElseLineOneAndUpOnLineOneC
       {"NoCurrentLineGoesToLineOne", 3, -1, true, 0},
       {"ACurrentLineIsKept", 3, 2, true, 2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    shell = std::make_unique<Shell>(Options());
-    MainWindow* main = OpenMainWithLines(c.lines);
-    ASSERT_NE(main, nullptr);
-    main->List()->SelectItem(c.currentBefore);
-    main->KeywordBox()->setText(QStringLiteral("月亮"));
+  for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (mode == DisplayMode::Windowed ? " windowed" : " floating"));
+      shell = std::make_unique<Shell>(Options());
+      MainWindow* main = OpenMainWithLines(c.lines, mode);
+      ASSERT_NE(main, nullptr);
+      main->List()->SelectItem(c.currentBefore);
+      main->KeywordBox()->setText(QStringLiteral("月亮"));
 
-    Press(Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget() == main->List(), c.reachesList);
-    EXPECT_EQ(main->List()->CurrentIndex(), c.currentAfter);
-    EXPECT_EQ(main->KeywordBox()->text(), QStringLiteral("月亮"));
-    if (!c.reachesList) continue;
+      Press(Qt::Key_Down);
+      EXPECT_EQ(QApplication::focusWidget() == main->List(), c.reachesList);
+      EXPECT_EQ(main->List()->CurrentIndex(), c.currentAfter);
+      EXPECT_EQ(main->KeywordBox()->text(), QStringLiteral("月亮"));
+      if (!c.reachesList) continue;
 
-    // Up walks the lines to line 1, and from line 1 leaves for the box.
-    for (int line = c.currentAfter; line > 0; --line) {
+      // Up walks the lines to line 1, and from line 1 leaves for the box.
+      for (int line = c.currentAfter; line > 0; --line) {
+        Press(Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), main->List());
+        EXPECT_EQ(main->List()->CurrentIndex(), line - 1);
+      }
       Press(Qt::Key_Up);
+      EXPECT_EQ(QApplication::focusWidget(), main->KeywordBox());
+      // The line stays current, and Down comes back to it.
+      EXPECT_EQ(main->List()->CurrentIndex(), 0);
+      Press(Qt::Key_Down, Qt::KeypadModifier);
       EXPECT_EQ(QApplication::focusWidget(), main->List());
-      EXPECT_EQ(main->List()->CurrentIndex(), line - 1);
+      // Down walks on in the list; the list is still no tab stop.
+      Press(Qt::Key_Down);
+      EXPECT_EQ(main->List()->CurrentIndex(), 1);
+      EXPECT_FALSE(main->List()->focusPolicy() & Qt::TabFocus);
     }
-    Press(Qt::Key_Up);
-    EXPECT_EQ(QApplication::focusWidget(), main->KeywordBox());
-    // The line stays current, and Down comes back to it.
-    EXPECT_EQ(main->List()->CurrentIndex(), 0);
-    Press(Qt::Key_Down, Qt::KeypadModifier);
-    EXPECT_EQ(QApplication::focusWidget(), main->List());
-    // Down walks on in the list; the list is still no tab stop.
-    Press(Qt::Key_Down);
-    EXPECT_EQ(main->List()->CurrentIndex(), 1);
-    EXPECT_FALSE(main->List()->focusPolicy() & Qt::TabFocus);
   }
 }
 

@@ -239,7 +239,8 @@ def run(orca, program, recording):
             break
         before = len(orca.since_mark())
         key("KP_Page_Up")
-        wait_for("the next flat review line", lambda: len(orca.since_mark()) > before)
+        wait_for("the next flat review line", lambda: len(orca.since_mark()) > before,
+                 said=orca.since_mark)
     orca.hears("the page's song line in flat review", any_line(rf"♪ {TITLE_2}"))
     # Everything said about the player came before the flat review's first
     # line, which Orca says only once it has dealt with what came before.
