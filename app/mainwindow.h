@@ -37,8 +37,8 @@ class MainWindow final : public ShellWindow {
   using ToggleHandler = std::function<void()>;
 
   static constexpr QSize kOuterSize{192, 355};
-  // Presses the mode link. Alt with a letter types nothing into the keyword
-  // box, and M (mode) is taken by nothing else in the window.
+  // Presses the mode link. As a shortcut it is taken before the keyword box
+  // could type an m, and M (mode) is taken by nothing else in the window.
   static constexpr QKeyCombination kModeKey{Qt::AltModifier, Qt::Key_M};
 
   // Shows `mode`. `search` runs when 按钮1 is clicked, `play` on every
