@@ -262,16 +262,18 @@ class Keeper {
     std::vector<Fd> holders;
     bool everHeld = false;
     const Clock::time_point firstHolderDeadline = Clock::now() + options_.startTimeout;
-    std::optional<Clock::time_point> restartAt;
+    // A flag beside a plain time point, not an optional: GCC 12 at -O2 takes
+    // the optional's value for uninitialized and -Werror stops the build.
+    bool restartDue = false;
+    Clock::time_point restartAt{};
     while (true) {
       std::vector<pollfd> watched;
       watched.push_back({listening_.Get(), POLLIN, 0});
       watched.push_back({siteOutput_.Valid() ? siteOutput_.Get() : -1, POLLIN, 0});
       for (const Fd& holder : holders) watched.push_back({holder.Get(), POLLIN, 0});
       int timeout = everHeld ? -1 : RemainingMs(firstHolderDeadline);
-      if (restartAt)
-        timeout =
-            timeout < 0 ? RemainingMs(*restartAt) : std::min(timeout, RemainingMs(*restartAt));
+      if (restartDue)
+        timeout = timeout < 0 ? RemainingMs(restartAt) : std::min(timeout, RemainingMs(restartAt));
       const int ready = poll(watched.data(), watched.size(), timeout);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return;
@@ -279,9 +281,12 @@ class Keeper {
         // The launcher that started this keeper never came back.
         return;
       }
-      if (restartAt && Clock::now() >= *restartAt) {
-        restartAt.reset();
-        if (!StartSite()) restartAt = Clock::now() + kRetryPause;
+      if (restartDue && Clock::now() >= restartAt) {
+        restartDue = false;
+        if (!StartSite()) {
+          restartDue = true;
+          restartAt = Clock::now() + kRetryPause;
+        }
         continue;
       }
 
@@ -292,6 +297,7 @@ class Keeper {
           StopSite();
           std::fprintf(stderr,
                        "qingyou-launcher: the song site ended by itself; starting it again\n");
+          restartDue = true;
           restartAt = Clock::now() + (shortLived ? kRestartPause : milliseconds(0));
         }
       }
