@@ -201,11 +201,16 @@ void CheckRequestHead(FuzzedDataProvider& input) {
       const std::size_t copy = body.find(std::string_view(clip).substr(0, 44), 1);
       fuzz::Check(copy == std::string_view::npos, "the clip is never sent twice in one answer");
     }
-    ++count;
-    fuzz::Check(head.find("\r\nConnection: close\r\n") == std::string_view::npos || answers.empty(),
-                "nothing is answered after an answer that closes the connection");
+    // Only the site's own answers say their type. The library's own
+    // refusals of malformed heads do not, and libmicrohttpd 0.9.75 at times
+    // sends the head of one of them twice: they are not counted.
+    const bool sites = head.find("\r\nContent-Type: ") != std::string_view::npos;
+    if (sites) ++count;
+    fuzz::Check(!sites || head.find("\r\nConnection: close\r\n") == std::string_view::npos ||
+                    answers.empty(),
+                "nothing is answered after an answer of the site's that closes the connection");
   }
-  fuzz::Check(count <= HeadsEnded(bytes) + 1, "one answer per head at most");
+  fuzz::Check(count <= HeadsEnded(bytes) + 1, "one answer of the site's per head at most");
 }
 
 }  // namespace
