@@ -4,9 +4,11 @@
 // string escaped the program's way decodes back to itself), a catalogue
 // (refused with an error naming its line, or songs that obey every catalogue
 // rule, whose result page lists exactly them and holds no NUL), or the bytes
-// a client sent (its head ends after the first blank line, wherever an
-// earlier scan stopped, and the head handed on is the head itself with at
-// most one range, or the head without any).
+// a client sent, given to a running site on one connection (at most one
+// answer of the site's for each head those bytes end, and one more at most
+// for a refusal of a head left unfinished; nothing after one that closes the
+// connection; no answer longer than the clip it may carry, and the clip
+// never twice in one answer).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <poll.h>
