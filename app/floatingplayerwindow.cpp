@@ -6,8 +6,8 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/gbk.h"
-#include "app/shelltexts.h"
+#include "app/texts/gbk.h"
+#include "app/texts/shelltexts.h"
 
 namespace qingyou {
 

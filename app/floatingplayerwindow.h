@@ -3,8 +3,8 @@
 #include <QPoint>
 #include <QSize>
 
-#include "app/shellwindow.h"
 #include "app/stripfactory.h"
+#include "app/windows/shellwindow.h"
 
 namespace qingyou {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <utility>
 
-#include "app/mainwindow.h"
-#include "app/resultlistview.h"
-#include "app/shell.h"
-#include "app/shellwindow.h"
 #include "app/strip/browserstrip.h"
+#include "app/widgets/resultlistview.h"
+#include "app/windows/mainwindow.h"
+#include "app/windows/shell.h"
+#include "app/windows/shellwindow.h"
 
 namespace qingyou {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/mpris/nowplaying.h"
-#include "app/windowid.h"
+#include "app/windows/windowid.h"
 
 namespace qingyou {
 

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <memory>
 
-#include "app/gbk.h"
-#include "app/noteslabel.h"
-#include "app/shelltexts.h"
+#include "app/texts/gbk.h"
+#include "app/texts/shelltexts.h"
+#include "app/widgets/noteslabel.h"
 
 namespace qingyou {
 

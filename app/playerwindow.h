@@ -2,8 +2,8 @@
 
 #include <QSize>
 
-#include "app/shellwindow.h"
 #include "app/stripfactory.h"
+#include "app/windows/shellwindow.h"
 
 class QLabel;
 

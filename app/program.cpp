@@ -6,15 +6,15 @@
 #include <string_view>
 #include <utility>
 
-#include "app/accessibility.h"
-#include "app/gbk.h"
+#include "app/accessibility/accessibility.h"
+#include "app/desktop/platform.h"
+#include "app/desktop/programicon.h"
+#include "app/desktop/translations.h"
 #include "app/mediasession.h"
-#include "app/messageboxes.h"
 #include "app/mpris/mprisservice.h"
-#include "app/platform.h"
-#include "app/programicon.h"
-#include "app/shelltexts.h"
-#include "app/translations.h"
+#include "app/texts/gbk.h"
+#include "app/texts/shelltexts.h"
+#include "app/widgets/messageboxes.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/shell.h"
+#include "app/windows/shell.h"
 
 namespace qingyou {
 

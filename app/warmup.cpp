@@ -1,7 +1,7 @@
 #include "app/warmup.h"
 
-#include "app/accessiblewindows.h"
-#include "app/shellwindow.h"
+#include "app/accessibility/accessiblewindows.h"
+#include "app/windows/shellwindow.h"
 
 namespace qingyou {
 

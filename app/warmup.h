@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/windowid.h"
+#include "app/windows/windowid.h"
 
 namespace qingyou {
 

@@ -17,8 +17,8 @@
 #include <vector>
 #include "bench/timingreporter.h"
 
-#include "app/accessibility.h"
-#include "app/resultlistview.h"
+#include "app/accessibility/accessibility.h"
+#include "app/widgets/resultlistview.h"
 #include "bench/search/resultpage.h"
 #include "search/listsearchresults.h"
 #include "search/vectorresultlist.h"

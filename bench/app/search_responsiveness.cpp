@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/mainwindow.h"
-#include "app/resultlistview.h"
-#include "app/shell.h"
+#include "app/widgets/resultlistview.h"
+#include "app/windows/mainwindow.h"
+#include "app/windows/shell.h"
 #include "bench/search/resultpage.h"
 #include "search/fetchpage.h"
 #include "search/onsearchclicked.h"

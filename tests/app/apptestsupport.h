@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell.h"
 #include "app/strip/browserstrip.h"
 #include "app/stripfactory.h"
+#include "app/windows/shell.h"
 #include "playback/displaymode.h"
 #include "search/resultlist.h"
 #include "tests/support/modalbox.h"

@@ -15,13 +15,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/gbk.h"
+#include "app/desktop/programicon.h"
 #include "app/mediasession.h"
 #include "app/mpris/mprisservice.h"
 #include "app/playerwindow.h"
-#include "app/programicon.h"
-#include "app/resultlistview.h"
-#include "app/shelltexts.h"
+#include "app/texts/gbk.h"
+#include "app/texts/shelltexts.h"
+#include "app/widgets/resultlistview.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 #include "text/textops.h"

@@ -5,8 +5,8 @@
 #include <QWindow>
 
 #include "app/floatingplayerwindow.h"
-#include "app/noteslabel.h"
 #include "app/playerwindow.h"
+#include "app/widgets/noteslabel.h"
 #include "tests/app/apptestsupport.h"
 
 namespace qingyou {

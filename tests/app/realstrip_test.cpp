@@ -10,8 +10,8 @@
 
 #include "app/floatingplayerwindow.h"
 #include "app/playerwindow.h"
-#include "app/shell.h"
 #include "app/strip/stripengine.h"
+#include "app/windows/shell.h"
 #include "playback/displaymode.h"
 #include "tests/app/strip/contextchecks.h"
 #include "tests/support/loopbackserver.h"

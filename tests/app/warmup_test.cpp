@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "app/shellwindow.h"
+#include "app/windows/shellwindow.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou {

@@ -15,11 +15,11 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/messageboxes.h"
-#include "app/platform.h"
-#include "app/shell.h"
-#include "app/shellwindow.h"
+#include "app/desktop/platform.h"
 #include "app/strip/stripengine.h"
+#include "app/widgets/messageboxes.h"
+#include "app/windows/shell.h"
+#include "app/windows/shellwindow.h"
 
 namespace {
 

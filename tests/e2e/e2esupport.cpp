@@ -13,8 +13,8 @@
 #include <QWindow>
 #include <csignal>
 
-#include "app/mainwindow.h"
-#include "app/resultlistview.h"
+#include "app/widgets/resultlistview.h"
+#include "app/windows/mainwindow.h"
 #include "tests/support/busycursor.h"
 #include "tests/support/waituntil.h"
 

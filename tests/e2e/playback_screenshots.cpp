@@ -17,12 +17,12 @@
 #include <cstdio>
 
 #include "app/floatingplayerwindow.h"
-#include "app/linklabel.h"
-#include "app/mainwindow.h"
 #include "app/playerwindow.h"
-#include "app/resultlistview.h"
-#include "app/shell.h"
 #include "app/strip/browserstrip.h"
+#include "app/widgets/linklabel.h"
+#include "app/widgets/resultlistview.h"
+#include "app/windows/mainwindow.h"
+#include "app/windows/shell.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/e2e/toolsession.h"

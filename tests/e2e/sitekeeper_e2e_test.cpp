@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mainwindow.h"
 #include "app/playerwindow.h"
-#include "app/resultlistview.h"
-#include "app/shell.h"
 #include "app/strip/browserstrip.h"
+#include "app/widgets/resultlistview.h"
+#include "app/windows/mainwindow.h"
+#include "app/windows/shell.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/support/waituntil.h"
 #include "text/codepage.h"

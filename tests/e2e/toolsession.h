@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/mainwindow.h"
-#include "app/shell.h"
+#include "app/windows/mainwindow.h"
+#include "app/windows/shell.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
 
