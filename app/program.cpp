@@ -12,9 +12,9 @@
 #include "app/desktop/translations.h"
 #include "app/mediasession.h"
 #include "app/mpris/mprisservice.h"
+#include "app/runtimeerrorrelay.h"
 #include "app/texts/gbk.h"
 #include "app/texts/shelltexts.h"
-#include "app/widgets/messageboxes.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/widgets/messageboxes.h"
+#include "app/runtimeerrorrelay.h"
 #include "search/vectorresultlist.h"
 #include "text/runtimeerror.h"
 

@@ -5,6 +5,9 @@
 
 namespace qingyou {
 
+// The scheme the program's windows wear: silver frames, RGB(198, 197, 215).
+inline constexpr int kProgramXpScheme = 3;
+
 // Frame colour of the XP-style look for `scheme` 1, 2 or 3; none otherwise.
 [[nodiscard]] std::optional<QColor> XpStyleFrameColour(int scheme);
 

@@ -152,7 +152,7 @@ bool Shell::OpenWindow(WindowId id) {
   connect(window, &QObject::destroyed, this, [this, id, window] { Forget(id, window); });
 
   // The main window's created event: all controls exist, nothing is shown.
-  if (id == WindowId::Main) ApplyXpStyle(3);
+  if (id == WindowId::Main) ApplyXpStyle(kProgramXpScheme);
 
   window->ShowActivated();
   return true;

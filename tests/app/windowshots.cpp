@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "app/desktop/platform.h"
+#include "app/runtimeerrorrelay.h"
 #include "app/strip/stripengine.h"
-#include "app/widgets/messageboxes.h"
 #include "app/windows/shell.h"
 #include "app/windows/shellwindow.h"
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/widgets/messageboxes.h"
+#include "app/runtimeerrorrelay.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/shell.h"
 #include "search/vectorresultlist.h"
