@@ -2,6 +2,7 @@
 // killed outright while the program runs, the port stays held (as root, a
 // second uid cannot bind it meanwhile), and the next search and
 // double-click work with the site the keeper started again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +59,23 @@ bool Served(int port) {
   return connected;
 }
 
+// The command line of `pid`, NUL-separated; empty when the process has gone.
+// Read with read(2): a process that ends between the listing of /proc and
+// the read fails the read with ESRCH, which a stream turns into an exception.
+std::string CommandLine(int pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string line;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    line.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  if (got < 0) return {};
+  return line;
+}
+
 // The pids of the sites serving `port`, from their command lines (the
 // launcher's and its keeper's name the site too, but are not it).
 std::vector<int> SitePids(int port) {
@@ -68,8 +84,7 @@ std::vector<int> SitePids(int port) {
     bool number = false;
     const int pid = entry.toInt(&number);
     if (!number) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string line = CommandLine(pid);
     const std::string program = line.substr(0, line.find('\0'));
     const std::string_view site = "/qingyou-site";
     if (program.size() >= site.size() && program.substr(program.size() - site.size()) == site &&
