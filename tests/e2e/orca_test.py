@@ -30,32 +30,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+from e2eprocesses import DEADLINE_S, fail, renderers, start_site, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYWORD = "月亮"
 COUNT = 7  # songs of the bundled site whose title holds KEYWORD
 TITLE_2 = "月亮上的秋千"  # line 2
 LOUD = 500  # of 32767: the bundled songs play far louder than this
-DEADLINE_S = 60
 SPEECH_SINK = "orca_speech"
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, predicate, timeout=DEADLINE_S, said=None):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            heard = f"; Orca said {said()}" if said else ""
-            fail(f"timed out after {timeout} s waiting for {what}{heard}")
-        time.sleep(0.1)
 
 
 def key(*keys):
@@ -161,41 +144,6 @@ class Recording:
         self.process.terminate()
         self.process.wait()
         self.file.close()
-
-
-def start_site(site):
-    process = subprocess.Popen([site, "--host", "127.0.0.1", "--port", "0"],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    for line in process.stdout:
-        if "listening on" in line:
-            address = line.split("listening on", 1)[1].strip().rstrip("/")
-            return process, address if "://" in address else "http://" + address
-    fail("the song site did not start")
-    return None, None
-
-
-def renderers(pid):
-    """How many of the web engine's renderer processes descend from `pid`."""
-    parents, commands = {}, {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", encoding="latin-1") as stat:
-                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                commands[int(entry)] = cmdline.read()
-        except OSError:
-            continue
-
-    def descends(process):
-        while process > 1:
-            process = parents.get(process, 0)
-            if process == pid:
-                return True
-        return False
-
-    return sum(1 for p, c in commands.items() if b"--type=renderer" in c and descends(p))
 
 
 def run(orca, program, recording):

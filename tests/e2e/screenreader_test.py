@@ -15,10 +15,10 @@ Run on a virtual display with a session bus and a null sink (headless.sh):
 import argparse
 import os
 import subprocess
-import sys
 import tempfile
-import time
 import warnings
+
+from e2eprocesses import fail, renderers, start_site, wait_for
 
 import gi
 
@@ -32,23 +32,6 @@ KEYWORD = "月亮"
 LINE = 1  # the second line: 月亮上的秋千
 TITLE = "月亮上的秋千"
 LOUD = 500  # of 32767: the bundled songs play far louder than this
-DEADLINE_S = 60
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, predicate, timeout=DEADLINE_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            fail(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.1)
 
 
 def children(acc):
@@ -127,30 +110,6 @@ def viewable_windows(pid):
     return geometries
 
 
-def renderers(pid):
-    """How many of the engine's renderer processes descend from `pid`."""
-    parents, commands = {}, {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", encoding="latin-1") as stat:
-                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                commands[int(entry)] = cmdline.read()
-        except OSError:
-            continue
-
-    def descends(process):
-        while process > 1:
-            process = parents.get(process, 0)
-            if process == pid:
-                return True
-        return False
-
-    return sum(1 for p, c in commands.items() if b"--type=renderer" in c and descends(p))
-
-
 class Recording:
     """The null sink's monitor, recorded raw; its loudest sample so far."""
 
@@ -172,17 +131,6 @@ class Recording:
     def stop(self):
         self.process.terminate()
         self.process.wait()
-
-
-def start_site(site):
-    process = subprocess.Popen([site, "--host", "127.0.0.1", "--port", "0"],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    for line in process.stdout:
-        if "listening on" in line:
-            address = line.split("listening on", 1)[1].strip().rstrip("/")
-            return process, address if "://" in address else "http://" + address
-    fail("the song site did not start")
-    return None, None
 
 
 def main():
