@@ -18,7 +18,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screenreader_test as sr  # noqa: E402
-from screenreader_test import Atspi, fail, wait_for  # noqa: E402
+from e2eprocesses import DEADLINE_S, fail, start_site, wait_for  # noqa: E402
+from screenreader_test import Atspi  # noqa: E402
 
 SERVICE = "org.mpris.MediaPlayer2.qingyou"
 NEXT_TITLE = "月亮不睡我不睡"  # the line after the one played
@@ -75,7 +76,7 @@ def with_bus(program_path, site_path):
                     "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                     "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
                    check=True, stdout=subprocess.DEVNULL)
-    site, origin = sr.start_site(site_path)
+    site, origin = start_site(site_path)
     program = subprocess.Popen([program_path, origin])
     recording = None
     try:
@@ -155,7 +156,7 @@ def with_bus(program_path, site_path):
 
 def without_bus(program_path, site_path):
     """Played with the pointer and keys, no session bus to be had."""
-    site, origin = sr.start_site(site_path)
+    site, origin = start_site(site_path)
     environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
     program = subprocess.Popen([program_path, origin], env=environment)
     recording = sr.Recording()
@@ -178,7 +179,7 @@ def without_bus(program_path, site_path):
         click(144, 22)  # the search button
         # The first line sits at the top of the list; wait for it to be drawn
         # by asking the site's answer to have come: the song plays only then.
-        deadline = time.monotonic() + sr.DEADLINE_S
+        deadline = time.monotonic() + DEADLINE_S
         while recording.peak() < sr.LOUD:
             if time.monotonic() > deadline:
                 fail("no song without a session bus")
