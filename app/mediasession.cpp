@@ -7,11 +7,11 @@
 #include <cmath>
 #include <utility>
 
-#include "app/strip/browserstrip.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
 #include "app/windows/shell.h"
-#include "app/windows/shellwindow.h"
+#include "player/strip/browserstrip.h"
+#include "ui/shellwindow.h"
 
 namespace qingyou {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/mpris/nowplaying.h"
-#include "app/windows/windowid.h"
+#include "ui/windowid.h"
 
 namespace qingyou {
 

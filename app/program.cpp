@@ -13,10 +13,10 @@
 #include "app/mediasession.h"
 #include "app/mpris/mprisservice.h"
 #include "app/runtimeerrorrelay.h"
-#include "app/texts/gbk.h"
-#include "app/texts/shelltexts.h"
 #include "text/codepage.h"
 #include "text/runtimeerror.h"
+#include "ui/gbk.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 

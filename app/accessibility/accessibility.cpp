@@ -6,11 +6,11 @@
 #include "app/accessibility/accessibleannouncement.h"
 #include "app/accessibility/accessiblelink.h"
 #include "app/accessibility/accessibleresultlist.h"
-#include "app/accessibility/accessiblewindows.h"
 #include "app/accessibility/announcement.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
-#include "app/windows/shellwindow.h"
+#include "ui/accessiblewindows.h"
+#include "ui/shellwindow.h"
 
 namespace qingyou {
 namespace {

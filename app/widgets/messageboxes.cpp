@@ -1,8 +1,8 @@
 #include "app/widgets/messageboxes.h"
 
-#include "app/texts/gbk.h"
-#include "app/texts/shelltexts.h"
 #include "text/codepage.h"
+#include "ui/gbk.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/texts/gbk.h"
+#include "ui/gbk.h"
 
 namespace qingyou {
 

@@ -7,10 +7,10 @@
 #include <QShortcut>
 
 #include "app/accessibility/announcement.h"
-#include "app/texts/gbk.h"
-#include "app/texts/shelltexts.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
+#include "ui/gbk.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 

@@ -4,10 +4,10 @@
 #include <QSize>
 #include <functional>
 
-#include "app/windows/shellwindow.h"
 #include "playback/displaymode.h"
 #include "search/resultlist.h"
 #include "text/text.h"
+#include "ui/shellwindow.h"
 
 class QLabel;
 class QLineEdit;

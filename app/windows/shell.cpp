@@ -5,14 +5,14 @@
 #include <QUrl>
 #include <new>
 
-#include "app/floatingplayerwindow.h"
-#include "app/playerwindow.h"
-#include "app/texts/gbk.h"
 #include "app/widgets/resultlistview.h"
-#include "app/widgets/xpstyle.h"
 #include "app/windows/toggledisplaymode.h"
 #include "playback/onresultdoubleclicked.h"
+#include "player/floatingplayerwindow.h"
+#include "player/playerwindow.h"
 #include "search/onsearchclicked.h"
+#include "ui/gbk.h"
+#include "ui/xpstyle.h"
 
 namespace qingyou {
 

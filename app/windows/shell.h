@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "app/searching/searchrunner.h"
-#include "app/strip/stripengine.h"
-#include "app/stripfactory.h"
-#include "app/warmup.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/windowid.h"
 #include "playback/playerwindows.h"
+#include "player/strip/stripengine.h"
+#include "player/stripfactory.h"
+#include "player/warmup.h"
 #include "search/songsite.h"
+#include "ui/windowid.h"
 
 namespace qingyou {
 

@@ -1,7 +1,7 @@
 #include "app/windows/toggledisplaymode.h"
 
-#include "app/texts/shelltexts.h"
 #include "app/widgets/messageboxes.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/strip/browserstrip.h"
-#include "app/stripfactory.h"
 #include "app/windows/shell.h"
 #include "playback/displaymode.h"
+#include "player/strip/browserstrip.h"
+#include "player/stripfactory.h"
 #include "search/resultlist.h"
 #include "tests/support/modalbox.h"
 #include "text/text.h"

@@ -18,13 +18,13 @@
 #include "app/desktop/programicon.h"
 #include "app/mediasession.h"
 #include "app/mpris/mprisservice.h"
-#include "app/playerwindow.h"
-#include "app/texts/gbk.h"
-#include "app/texts/shelltexts.h"
 #include "app/widgets/resultlistview.h"
+#include "player/playerwindow.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 #include "text/textops.h"
+#include "ui/gbk.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "app/desktop/platform.h"
 #include "app/runtimeerrorrelay.h"
-#include "app/strip/stripengine.h"
 #include "app/windows/shell.h"
-#include "app/windows/shellwindow.h"
+#include "player/strip/stripengine.h"
+#include "ui/shellwindow.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/strip/stripengine.h"
+#include "player/strip/stripengine.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/refusedport.h"

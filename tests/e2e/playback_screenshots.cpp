@@ -16,13 +16,13 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/floatingplayerwindow.h"
-#include "app/playerwindow.h"
-#include "app/strip/browserstrip.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
 #include "app/windows/shell.h"
+#include "player/floatingplayerwindow.h"
+#include "player/playerwindow.h"
+#include "player/strip/browserstrip.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/soundmonitor.h"
 #include "tests/e2e/toolsession.h"

@@ -28,11 +28,11 @@
 #include <string>
 #include <utility>
 
-#include "app/playerwindow.h"
-#include "app/strip/browserstrip.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
 #include "app/windows/shell.h"
+#include "player/playerwindow.h"
+#include "player/strip/browserstrip.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"

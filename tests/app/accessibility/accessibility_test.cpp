@@ -11,17 +11,17 @@
 #include <functional>
 #include <vector>
 
-#include "app/floatingplayerwindow.h"
-#include "app/playerwindow.h"
-#include "app/texts/gbk.h"
-#include "app/texts/shelltexts.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
+#include "player/floatingplayerwindow.h"
+#include "player/playerwindow.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 #include "text/text.h"
 #include "text/textops.h"
+#include "ui/gbk.h"
+#include "ui/shelltexts.h"
 
 namespace qingyou {
 namespace {

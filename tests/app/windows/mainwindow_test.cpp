@@ -10,9 +10,9 @@
 
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
-#include "app/widgets/xpstyle.h"
 #include "tests/app/apptestsupport.h"
 #include "text/codepage.h"
+#include "ui/xpstyle.h"
 
 namespace qingyou {
 namespace {

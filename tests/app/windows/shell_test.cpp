@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/accessibility/accessibility.h"
-#include "app/floatingplayerwindow.h"
-#include "app/playerwindow.h"
 #include "app/searching/searchrunner.h"
+#include "player/floatingplayerwindow.h"
+#include "player/playerwindow.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/app/searching/searchsite.h"
 #include "tests/support/waituntil.h"

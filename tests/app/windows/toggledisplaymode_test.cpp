@@ -4,11 +4,11 @@
 
 #include <QTest>
 
-#include "app/floatingplayerwindow.h"
-#include "app/playerwindow.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
+#include "player/floatingplayerwindow.h"
+#include "player/playerwindow.h"
 #include "tests/app/apptestsupport.h"
 
 namespace qingyou {
