@@ -13,28 +13,24 @@
 # the program has ended.
 set -euo pipefail
 
-if (($# != 3)); then
-  echo "usage: run_script_test.sh SITE_PROGRAM LAUNCHER RUN_SCRIPT" >&2
-  exit 2
-fi
+support=$(dirname "$0")/../support
+# shellcheck source=tests/support/testscript.sh
+source "$support/testscript.sh"
+# shellcheck source=tests/support/processes.sh
+source "$support/processes.sh"
+# shellcheck source=tests/support/songsite.sh
+source "$support/songsite.sh"
+
+need_arguments 3 "run_script_test.sh SITE_PROGRAM LAUNCHER RUN_SCRIPT" "$@"
 site_program=$(realpath "$1")
 launcher=$(realpath "$2")
 run_script=$(realpath "$3")
 
-source "$(dirname "$0")/../support/processes.sh"
+make_scratch runsh
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-runsh.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
-served() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-port=""
-for _ in $(seq 50); do
-  port=$((20000 + RANDOM % 40000))
-  served || break
-done
-# The sites of this test's port, wherever they were started from.
-site_pattern=$(printf '%s' "qingyou-site --host 127.0.0.1 --port $port" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-site_pids() { pgrep -f -- "$site_pattern" || true; }
+pick_port
+# The scratch trees start the site through a link of this name.
+watch_sites qingyou-site
 
 make_tree() {
   local tree=$1 ignored=$2
@@ -83,12 +79,6 @@ exec sleep 600
 EOF
   chmod +x "$tree/scripts/setup.sh" "$tree/bin/cmake" "$tree/build/release/app/qingyou" \
     "$tree/bin/Xvfb"
-}
-
-failures=0
-fail() {
-  echo "FAIL [$1]: $2" >&2
-  failures=$((failures + 1))
 }
 
 # Each case: how the program ends, and the signal the terminal sends (none

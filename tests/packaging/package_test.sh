@@ -8,32 +8,25 @@
 # plays a song with the installed program started as its desktop entry says.
 set -euo pipefail
 
-if (($# != 2)); then
-  echo "usage: package_test.sh BUILD_DIR DEB" >&2
-  exit 2
-fi
+# shellcheck source=tests/support/testscript.sh
+source "$(dirname "$0")/../support/testscript.sh"
+
+need_arguments 2 "package_test.sh BUILD_DIR DEB" "$@"
 build=$(realpath "$1")
 deb=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "package_test: FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+make_scratch package
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 # The files, with the multiarch directory written as MULTIARCH.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed "s#^\./#/#; s#/$multiarch/#/MULTIARCH/#" |
-  sort >"$work/files"
-if ! diff -u "$here/files.txt" "$work/files" >"$work/files.diff"; then
-  fail "the package's files differ from files.txt:"
-  cat "$work/files.diff" >&2
+  sort >"$scratch/files"
+if ! diff -u "$here/files.txt" "$scratch/files" >"$scratch/files.diff"; then
+  fail files "the package's files differ from files.txt:"
+  cat "$scratch/files.diff" >&2
 fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -41,30 +34,30 @@ echo "package_test: $(basename "$deb"), $(stat -c %s "$deb") bytes," \
   "installed size $(field Installed-Size) KiB"
 echo "package_test: Depends: $(field Depends)"
 [[ $(field Version) == "$(cache CMAKE_PROJECT_VERSION)" ]] ||
-  fail "version $(field Version), the project's is $(cache CMAKE_PROJECT_VERSION)"
-[[ $(field Section) == sound ]] || fail "section $(field Section), not sound"
+  fail control "version $(field Version), the project's is $(cache CMAKE_PROJECT_VERSION)"
+[[ $(field Section) == sound ]] || fail control "section $(field Section), not sound"
 # Found by dpkg-shlibdeps from the binaries: the web engine only the module
 # links, the C library every binary does.
 for library in libc6 libqt6widgets6 libqt6webenginewidgets6 libcurl4 libmicrohttpd; do
-  grep -q "\b$library" <<<"$(field Depends)" || fail "Depends names no $library"
+  grep -q "\b$library" <<<"$(field Depends)" || fail control "Depends names no $library"
 done
 
-dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$deb" "$scratch/root"
 echo "package_test: desktop-file-validate:"
-desktop-file-validate "$work"/root/usr/share/applications/*.desktop ||
-  fail "desktop-file-validate found faults"
+desktop-file-validate "$scratch"/root/usr/share/applications/*.desktop ||
+  fail desktop-entry "desktop-file-validate found faults"
 echo "package_test: appstreamcli validate --no-net --pedantic:"
-appstreamcli validate --no-net --pedantic "$work"/root/usr/share/metainfo/*.metainfo.xml ||
-  fail "appstreamcli found faults"
+appstreamcli validate --no-net --pedantic "$scratch"/root/usr/share/metainfo/*.metainfo.xml ||
+  fail appstream "appstreamcli found faults"
 echo "package_test: lintian:"
-lintian "$deb" 2>&1 | grep -v "running with root privileges" | tee "$work/lintian" || true
-grep -q "^E:" "$work/lintian" && fail "lintian reports errors"
+lintian "$deb" 2>&1 | grep -v "running with root privileges" | tee "$scratch/lintian" || true
+grep -q "^E:" "$scratch/lintian" && fail lintian "lintian reports errors"
 
 # The build installed into a scratch prefix, stripped as the package is.
-prefix="$work/prefix"
+prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 mentions=$(grep -rlF -e "$build" -e "$root" "$prefix" || true)
-[[ -z $mentions ]] || fail "installed files name the build or source tree: $mentions"
+[[ -z $mentions ]] || fail install "installed files name the build or source tree: $mentions"
 
 # The desktop entry's command, moved into the scratch prefix.
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$prefix"/share/applications/*.desktop)"
@@ -80,9 +73,10 @@ if [[ $(id -u) -eq 0 ]]; then
   # and take that display's socket file, or lose its own to a display
   # started outside.
   bash "$root/scripts/headless.sh" unshare --net -- bash -c 'ip link set lo up && exec "$@"' _ \
-    "${playback[@]}" || fail "playing with the installed build failed"
+    "${playback[@]}" || fail playback "playing with the installed build failed"
 else
-  bash "$root/scripts/headless.sh" "${playback[@]}" || fail "playing with the installed build failed"
+  bash "$root/scripts/headless.sh" "${playback[@]}" ||
+    fail playback "playing with the installed build failed"
 fi
 
 ((failures == 0)) && echo "package_test: passed"

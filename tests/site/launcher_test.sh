@@ -14,16 +14,19 @@
 # port its keeper held all along, which no one else could bind meanwhile.
 set -euo pipefail
 
-if (($# != 2)); then
-  echo "usage: launcher_test.sh SITE_PROGRAM LAUNCHER" >&2
-  exit 2
-fi
+support=$(dirname "$0")/../support
+# shellcheck source=tests/support/testscript.sh
+source "$support/testscript.sh"
+# shellcheck source=tests/support/processes.sh
+source "$support/processes.sh"
+# shellcheck source=tests/support/songsite.sh
+source "$support/songsite.sh"
+
+need_arguments 2 "launcher_test.sh SITE_PROGRAM LAUNCHER" "$@"
 site_program=$(realpath "$1")
 launcher=$(realpath "$2")
 
-source "$(dirname "$0")/../support/processes.sh"
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/qingyou-launcher.XXXXXX")
+make_scratch launcher
 started=()
 other=""
 cleanup() {
@@ -34,25 +37,12 @@ cleanup() {
     for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
     userdel "$other" || echo "cannot remove the user $other" >&2
   fi
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
-served() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-
-port=""
-for _ in $(seq 50); do
-  port=$((20000 + RANDOM % 40000))
-  served || break
-done
-
+pick_port
 # Sites of this test's address: started by a launcher or by the test itself.
-# pgrep, not a walk over /proc in the shell: the test asks often, and the
-# machine may be running hundreds of other processes.
-site_pattern=$(printf '%s' "$site_program --host 127.0.0.1 --port $port" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-site_pids() { pgrep -f -- "$site_pattern" || true; }
-
-
+watch_sites "$site_program"
+at_exit cleanup
 
 # The program's stand-in: notes the refusal it was given, its pid and what it
 # found at the address, looks again when asked, and ends when told to (or is
@@ -82,12 +72,6 @@ done
 exit 1
 EOF
 chmod +x "$program"
-
-failures=0
-fail() {
-  echo "FAIL [$1]: $2" >&2
-  failures=$((failures + 1))
-}
 
 # launch NAME [SITE]: starts a launcher whose program is the stand-in NAME;
 # its pid is in launched_pid. Extra launcher options come from
