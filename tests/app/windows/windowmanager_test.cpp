@@ -90,10 +90,11 @@ std::vector<unsigned> Cardinals(const QString& printed) {
   return values;
 }
 
-// Polls `predicate`, which may ask the X server through xprop, every 20 ms
-// until it holds or `timeoutMs` has passed, serving the program's events.
+// Like WaitUntil, serves the program's events until `predicate` holds or
+// `timeoutMs` has passed, but looks only every 20 ms: the predicates here
+// start xprop, which WaitUntil's pace would run back to back. Whether it held.
 template <typename Predicate>
-bool PollUntil(Predicate predicate, int timeoutMs) {
+[[nodiscard]] bool WaitUntilEvery20Ms(Predicate predicate, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   while (!predicate()) {
     if (deadline.hasExpired()) return false;
@@ -211,7 +212,7 @@ class OpenboxTest : public ShellTest {
     // is ready only once it has answered a request: one desktop more and
     // back, which shows nothing (a switch of desktop would show its name in
     // the middle of the screen, where the floating player opens).
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(WaitUntilEvery20Ms(
         [] { return Xprop(0, {QStringLiteral("_NET_WORKAREA")}).contains(QStringLiteral("=")); },
         20000))
         << "openbox did not take the display";
@@ -238,7 +239,7 @@ class OpenboxTest : public ShellTest {
   // the root window says there are that many; false when not in 20 s.
   static bool AskDesktops(unsigned count) {
     QDeadlineTimer again;
-    return PollUntil(
+    return WaitUntilEvery20Ms(
         [&] {
           if (again.hasExpired()) {
             QProcess::execute(QStringLiteral("xdotool"),
@@ -280,7 +281,7 @@ TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
     QWidget* window = OpenShown(*shell, c.id);
     ASSERT_NE(window, nullptr);
     const WId id = window->winId();
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(WaitUntilEvery20Ms(
         [id] { return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal")); },
         kWaitMs));
 
@@ -290,9 +291,9 @@ TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("windowminimize"), QString::number(id)}),
               0);
-    EXPECT_TRUE(PollUntil([&] { return watch.Seen(); }, kWaitMs))
+    EXPECT_TRUE(WaitUntilEvery20Ms([&] { return watch.Seen(); }, kWaitMs))
         << "openbox never minimised the window";
-    EXPECT_TRUE(PollUntil(
+    EXPECT_TRUE(WaitUntilEvery20Ms(
         [&] {
           return !window->isMinimized() && window->isVisible() &&
                  Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
@@ -349,7 +350,7 @@ bool PointerTo(QPoint global) {
 // the press; false when it did not.
 bool PressAt(QPoint global, const PointerWatch& pointer) {
   return PointerTo(global) && Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
-         PollUntil([&] { return pointer.Pressed(); }, kWaitMs);
+         WaitUntilEvery20Ms([&] { return pointer.Pressed(); }, kWaitMs);
 }
 
 // A floating player open on the screen and framed by openbox.
@@ -357,7 +358,7 @@ QWidget* OpenFloatingPlayer(Shell& shell) {
   QWidget* window = OpenShown(shell, WindowId::FloatingPlayer);
   if (window == nullptr) return nullptr;
   const WId id = window->winId();
-  if (!PollUntil(
+  if (!WaitUntilEvery20Ms(
           [id] {
             return Xprop(id, {QStringLiteral("WM_STATE")}).contains(QStringLiteral("Normal"));
           },
@@ -393,12 +394,12 @@ TEST_F(OpenboxTest, AShortClickOnTheFloatingPlayerLeavesItWhereItIs) {
       // Then the pointer moves on with no button held, still over the window.
       const QPoint onwards = over + QPoint(40, 12);
       ASSERT_TRUE(PointerTo(onwards));
-      if (!PollUntil([&] { return pointer.Hovered() == onwards; }, 5000)) {
+      if (!WaitUntilEvery20Ms([&] { return pointer.Hovered() == onwards; }, 5000)) {
         ++stuck;
         // Ends openbox's move, so that the next try starts afresh (without
         // such a move, Esc would close the window).
         ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-        (void)PollUntil([&] { return window->pos() == start; }, 5000);
+        (void)WaitUntilEvery20Ms([&] { return window->pos() == start; }, 5000);
       } else if (window->pos() != start) {
         ++stuck;
       }
@@ -419,12 +420,12 @@ TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWh
   ASSERT_TRUE(PressAt(over, pointer));
   ASSERT_LT(5, QApplication::startDragDistance());
   ASSERT_TRUE(PointerTo(over + QPoint(3, 2)));
-  const bool seen = PollUntil([&] { return pointer.Dragged(); }, 5000);
+  const bool seen = WaitUntilEvery20Ms([&] { return pointer.Dragged(); }, 5000);
   ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   EXPECT_TRUE(seen) << "the window manager took the pointer for a move";
   const QPoint onwards = over + QPoint(40, 12);
   ASSERT_TRUE(PointerTo(onwards));
-  EXPECT_TRUE(PollUntil([&] { return pointer.Hovered() == onwards; }, 5000));
+  EXPECT_TRUE(WaitUntilEvery20Ms([&] { return pointer.Hovered() == onwards; }, 5000));
   EXPECT_EQ(window->pos(), start);
 }
 
@@ -439,7 +440,7 @@ TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
   // belongs to the window manager.
   const QPoint first(QApplication::startDragDistance() + 2, 0);
   ASSERT_TRUE(PointerTo(grabbed + first));
-  ASSERT_TRUE(PollUntil([&] { return pointer.Dragged(); }, kWaitMs));
+  ASSERT_TRUE(WaitUntilEvery20Ms([&] { return pointer.Dragged(); }, kWaitMs));
   const QPoint last(60, 30);
   for (const QPoint step : {QPoint(30, 10), last}) {
     testing::Pause(100);
@@ -449,7 +450,7 @@ TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
   ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   // The window follows the pointer from where the drag began: the point
   // grabbed lags the pointer by no more than the first step.
-  EXPECT_TRUE(PollUntil(
+  EXPECT_TRUE(WaitUntilEvery20Ms(
       [&] {
         const QPoint lag = grabbed + last - window->mapToGlobal(QPoint(100, 20));
         return window->pos() != start && lag.manhattanLength() <= first.manhattanLength();
