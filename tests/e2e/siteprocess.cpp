@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "tests/e2e/e2esupport.h"
+#include "tests/support/stopprocess.h"
 
 namespace qingyou::testing {
 
@@ -41,12 +42,7 @@ bool SiteProcess::Start(const QString& program, int timeoutMs) {
 }
 
 void SiteProcess::Stop() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
+  StopProcess(process_, 5000);
 }
 
 }  // namespace qingyou::testing

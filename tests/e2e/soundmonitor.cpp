@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/e2e/e2esupport.h"
+#include "tests/support/stopprocess.h"
 #include "tests/support/waituntil.h"
 
 namespace qingyou::testing {
@@ -73,12 +74,7 @@ bool SoundMonitor::Start(const QString& source, int timeoutMs) {
 }
 
 void SoundMonitor::Stop() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(3000)) {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
+  StopProcess(process_, 3000);
 }
 
 void SoundMonitor::Read() {
