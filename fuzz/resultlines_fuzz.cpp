@@ -41,7 +41,10 @@ std::vector<ResultLine> ReferenceLines(const Text& page, const Text& linkStart, 
 bool Same(const std::vector<ResultLine>& a, const std::vector<ResultLine>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i].display == b[i].display) || a[i].value != b[i].value) return false;
+    if (!(a[i].display == b[i].display) || a[i].value != b[i].value ||
+        !(a[i].title == b[i].title)) {
+      return false;
+    }
   }
   return true;
 }
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VectorResultList list;
     ListSearchResults(body, site, list);
     std::vector<ResultLine> got;
-    for (const auto& item : list.items()) got.push_back({item.display, item.value});
+    for (const auto& item : list.items()) got.push_back({item.display, item.value, item.title});
     const std::vector<ResultLine> expected =
         ReferenceLines(DecodeUtf8Page(body), SongLinkStart(site), SongLinkEnd(), TitleEnd());
     if (!Same(got, expected))

@@ -7,12 +7,20 @@
 
 namespace qingyou {
 
-void OnResultDoubleClicked(const ResultList& list, DisplayMode mode, PlayerWindows& windows,
-                           const SongSite& site) {
+std::optional<PlayRequest> RequestFor(const ResultList& list, int line, DisplayMode mode,
+                                      const SongSite& site) {
+  if (line < 0) return std::nullopt;
+  const int songId = list.GetItemValue(line);
+  return PlayRequest{mode, line, songId, TextConcat(PlayerBaseUrl(site), IntToText(songId)),
+                     list.ItemTitle(line)};
+}
+
+std::optional<PlayRequest> OnResultDoubleClicked(const ResultList& list, DisplayMode mode,
+                                                 PlayerWindows& windows, const SongSite& site) {
   // Without a current line there is no song to play; opening a window for
   // the song -1 would only show the site's "unknown song" page.
-  const int index = list.CurrentIndex();
-  if (index < 0) return;
+  const std::optional<PlayRequest> request = RequestFor(list, list.CurrentIndex(), mode, site);
+  if (!request) return std::nullopt;
 
   // Whoever answers at the site's address now would play their page in the
   // strip: another user's program (the site went away and someone else
@@ -21,12 +29,8 @@ void OnResultDoubleClicked(const ResultList& list, DisplayMode mode, PlayerWindo
   const PeerVerdict verdict = JudgeSitePeer(site, peer);
   if (!verdict.allowed) RaiseRuntimeError(0, PeerRefusedMessage(peer, verdict.uid));
 
-  // A window that could not be created shows up when its address is set.
-  (void)windows.Open(mode);
-  const Text url = TextConcat(PlayerBaseUrl(site), IntToText(list.GetItemValue(index)));
-  if (!windows.SetStripAddress(mode, url)) {
-    RaiseRuntimeError(0, Utf8ToGbk("指定窗口尚未载入"));
-  }
+  if (!windows.Play(*request)) RaiseRuntimeError(0, Utf8ToGbk("指定窗口尚未载入"));
+  return request;
 }
 
 }  // namespace qingyou

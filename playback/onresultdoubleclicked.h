@@ -1,18 +1,29 @@
 #pragma once
 
+#include <optional>
+
 #include "playback/playerwindows.h"
+#include "playback/playrequest.h"
 #include "search/resultlist.h"
 #include "search/songsite.h"
 
 namespace qingyou {
 
-// The result list's double-click handler: opens the player window of `mode`
-// (the display mode of now) and points its strip at the player page of the
-// current line's song. Does nothing when no line is current. A player window
-// that cannot be created is the fatal run-time error "指定窗口尚未载入"; a site
-// address answered on this machine by another user's program (JudgeSitePeer)
-// is the fatal run-time error of the refusal, before any window opens.
-void OnResultDoubleClicked(const ResultList& list, DisplayMode mode, PlayerWindows& windows,
-                           const SongSite& site = DefaultSongSite());
+// The result list's double-click handler: plays the current line's song in
+// the player window of `mode` (the display mode of now) and returns what it
+// played; nullopt, with nothing done, when no line is current. A player
+// window that cannot be made is the fatal run-time error "指定窗口尚未载入"; a
+// site address answered on this machine by another user's program
+// (JudgeSitePeer) is the fatal run-time error of the refusal, before any
+// window opens.
+std::optional<PlayRequest> OnResultDoubleClicked(const ResultList& list, DisplayMode mode,
+                                                 PlayerWindows& windows,
+                                                 const SongSite& site = DefaultSongSite());
+
+// What playing line `line` of `list` in `mode` means: its song id, the
+// player page's address and its title; nullopt when `line` < 0. `line` past
+// the list's end gives song -1 with an empty title.
+[[nodiscard]] std::optional<PlayRequest> RequestFor(const ResultList& list, int line,
+                                                    DisplayMode mode, const SongSite& site);
 
 }  // namespace qingyou

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "playback/displaymode.h"
-#include "text/text.h"
+#include "playback/playrequest.h"
 
 namespace qingyou {
 
-// The two player windows as playback sees them, one for each display mode;
-// the shell implements this.
+// The two player windows as playback sees them, one for each display mode.
 class PlayerWindows {
  public:
   virtual ~PlayerWindows() = default;
-  // OpenWindow for the player window of `mode`: creates it from its layout or
-  // restores/activates the open one. False when it cannot be created.
-  virtual bool Open(DisplayMode mode) = 0;
-  // Points the browser strip 超文本浏览框1 of the open window of `mode` at
-  // `url`, starting a navigation on every call. False when that window is not
-  // open.
-  virtual bool SetStripAddress(DisplayMode mode, const Text& url) = 0;
+  // Opens the player window of `request.mode` (made from its layout, or the
+  // open one restored and activated) and points its browser strip
+  // 超文本浏览框1 at `request.address`, starting a navigation on every call.
+  // False when that window cannot be made.
+  virtual bool Play(const PlayRequest& request) = 0;
 };
 
 }  // namespace qingyou

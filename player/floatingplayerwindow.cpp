@@ -23,13 +23,11 @@ FloatingPlayerWindow::FloatingPlayerWindow()
 
 FloatingPlayerWindow* FloatingPlayerWindow::Create(const StripFactory& makeStrip) {
   std::unique_ptr<FloatingPlayerWindow> window(new FloatingPlayerWindow());
-  BrowserStrip* strip = makeStrip ? makeStrip(window.get()) : nullptr;
+  BrowserStrip* strip = MakePlayerStrip(makeStrip, window.get());
   if (strip == nullptr) return nullptr;
-  strip->setObjectName(QStringLiteral("超文本浏览框1"));
   // The whole area inside the frame: the laid-out strip is a pixel shorter
   // than that, and the band under it would show the window's background.
   strip->setGeometry(window->contentsRect());
-  strip->setEnabled(false);
   window->strip_ = strip;
   return window.release();
 }

@@ -5,8 +5,6 @@
 #include "player/stripfactory.h"
 #include "ui/shellwindow.h"
 
-class QLabel;
-
 namespace qingyou {
 
 // The windowed-mode player: a title bar with the caption "青柚_歌曲", the
@@ -22,13 +20,11 @@ class PlayerWindow final : public ShellWindow {
   [[nodiscard]] static PlayerWindow* Create(const StripFactory& makeStrip);
 
   [[nodiscard]] BrowserStrip* Strip() const { return strip_; }
-  [[nodiscard]] QLabel* Notes() const { return notes_; }
 
  private:
   PlayerWindow();
 
   BrowserStrip* strip_ = nullptr;
-  QLabel* notes_ = nullptr;
 };
 
 }  // namespace qingyou

@@ -25,7 +25,7 @@ void WarmUp::After(int delayMs) {
 void WarmUp::Step() {
   const WindowId next = parts_.nextWindow();
   if (parts_.wanted() && !(spare_ != nullptr && spareId_ == next)) {
-    if (parts_.engineStep()) {
+    if (parts_.warmStep()) {
       QTimer::singleShot(0, this, &WarmUp::Step);
       return;
     }

@@ -25,7 +25,7 @@ class WarmUp final : public QObject {
  public:
   struct Parts {
     // One step of starting the engine; true while another is left.
-    std::function<bool()> engineStep;
+    std::function<bool()> warmStep;
     // A new hidden player window `id`; nullptr when it cannot be made.
     std::function<ShellWindow*(WindowId id)> makeWindow;
     // The player window the next double-click opens, as of now.

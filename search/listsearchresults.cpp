@@ -16,7 +16,7 @@ void ListSearchResults(const ByteString& body, const SongSite& site, ResultList&
   for (const ResultLine& line :
        ComposeResultLines(page, identifiers, linkStart, linkEnd, TitleEnd())) {
     // A refused line is simply missing; its index is of no further use.
-    static_cast<void>(list.AddItem(line.display, line.value));
+    static_cast<void>(list.AddItem(line.display, line.value, line.title));
   }
 }
 

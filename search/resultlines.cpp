@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "search/characterreferences.h"
 #include "search/textbetween.h"
@@ -110,8 +111,9 @@ bool IsWholeCharacters(std::string_view bytes) noexcept {
 // The title as it sits in the page's markup; the line shows the characters
 // its references stand for ("&amp;" as "&").
 ResultLine MakeLine(int number, const Text& identifier, const Text& title) {
-  return {TextConcat(IntToText(number), kSeparator, DecodeCharacterReferences(title)),
-          TextToInt(identifier)};
+  Text shown = DecodeCharacterReferences(title);
+  Text display = TextConcat(IntToText(number), kSeparator, shown);
+  return {std::move(display), TextToInt(identifier), std::move(shown)};
 }
 
 std::vector<ResultLine> ComposeOneByOne(const Text& page, const TextArray& identifiers,

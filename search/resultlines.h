@@ -10,6 +10,9 @@ namespace qingyou {
 struct ResultLine {
   Text display;
   int value = 0;
+  // The title the line shows after its number, so that nothing has to cut
+  // it back out of `display`.
+  Text title;
 };
 
 // The result lines for `identifiers`, the song ids that

@@ -7,14 +7,19 @@ void VectorResultList::ClearItems() {
   current_ = -1;
 }
 
-int VectorResultList::AddItem(const Text& display, int value) {
-  items_.push_back({display, value});
+int VectorResultList::AddItem(const Text& display, int value, const Text& title) {
+  items_.push_back({display, value, title});
   return static_cast<int>(items_.size()) - 1;
 }
 
 int VectorResultList::GetItemValue(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return -1;
   return items_[static_cast<std::size_t>(index)].value;
+}
+
+Text VectorResultList::ItemTitle(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return {};
+  return items_[static_cast<std::size_t>(index)].title;
 }
 
 int VectorResultList::CurrentIndex() const {

@@ -13,12 +13,14 @@ class VectorResultList : public ResultList {
   struct Item {
     Text display;
     int value = 0;
+    Text title;
   };
 
   void ClearItems() override;
   // Never refuses an item.
-  int AddItem(const Text& display, int value) override;
+  int AddItem(const Text& display, int value, const Text& title) override;
   [[nodiscard]] int GetItemValue(int index) const override;
+  [[nodiscard]] Text ItemTitle(int index) const override;
   [[nodiscard]] int CurrentIndex() const override;
 
   // Makes item `index` current, as a click on it would; an index outside the

@@ -95,4 +95,10 @@ const Text& ContactLine() {
   return text;
 }
 
+const Text& EngineRefusesRootMessage() {
+  static const Text text = Utf8ToGbk(
+      "网页引擎的沙箱不能在 root 用户下运行，播放窗口无法打开。请以普通用户身份运行本程序。");
+  return text;
+}
+
 }  // namespace qingyou

@@ -37,6 +37,8 @@ namespace qingyou {
 [[nodiscard]] const Text& SiteRefusedMessage();
 // The version notes of the player window, lines ended by CR LF.
 [[nodiscard]] const Text& VersionNotes();
+// Why no player window opens when the program runs as root.
+[[nodiscard]] const Text& EngineRefusesRootMessage();
 // "邮箱：" and the contact address under the result list.
 [[nodiscard]] const Text& ContactLine();
 

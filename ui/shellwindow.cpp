@@ -30,6 +30,11 @@ QPoint ShellWindow::CentredPosition(const QRect& screen, QSize outer) {
           screen.y() + (screen.height() - outer.height()) / 2};
 }
 
+void ShellWindow::ShowAgain() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  ShowActivated();
+}
+
 void ShellWindow::ShowActivated() {
   show();
   raise();

@@ -32,6 +32,9 @@ class ShellWindow : public QFrame {
   // window manager, a window whose making took long (the web engine's)
   // can miss the first one.
   void ShowActivated();
+  // An open window brought back: restored when minimised, then raised and
+  // activated.
+  void ShowAgain();
 
   // Top-left of a window of `outer` size centred on `screen`: half the room
   // left over on each axis, by integer division.

@@ -226,4 +226,10 @@ bool ApplyXpStyle(int scheme) {
   return frame.has_value();
 }
 
+void SetLabelTextColour(QWidget& label) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, QColor(128, 128, 255));
+  label.setPalette(palette);
+}
+
 }  // namespace qingyou

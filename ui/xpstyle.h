@@ -3,10 +3,15 @@
 #include <QColor>
 #include <optional>
 
+class QWidget;
+
 namespace qingyou {
 
 // The scheme the program's windows wear: silver frames, RGB(198, 197, 215).
 inline constexpr int kProgramXpScheme = 3;
+
+// Gives `label` the light blue text of every label in the program's windows.
+void SetLabelTextColour(QWidget& label);
 
 // Frame colour of the XP-style look for `scheme` 1, 2 or 3; none otherwise.
 [[nodiscard]] std::optional<QColor> XpStyleFrameColour(int scheme);

@@ -175,7 +175,7 @@ void SearchRunner::CollectEnded() {
       latest_ = nullptr;
       ResultList* target = std::exchange(target_, nullptr);
       for (const VectorResultList::Item& item : job->lines.items()) {
-        target->AddItem(item.display, item.value);
+        target->AddItem(item.display, item.value, item.title);
       }
       emit busyChanged(false);
       emit filled();

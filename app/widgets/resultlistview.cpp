@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
@@ -58,7 +57,7 @@ void ResultListModel::Clear() {
   endResetModel();
 }
 
-int ResultListModel::Add(const Text& display, int value) {
+int ResultListModel::Add(const Text& display, int value, const Text& title) {
   if (items_.size() >= static_cast<std::size_t>(INT_MAX)) return -1;
   const int row = static_cast<int>(items_.size());
   if (items_.size() == items_.capacity()) {
@@ -72,7 +71,7 @@ int ResultListModel::Add(const Text& display, int value) {
     }
   }
   beginInsertRows(QModelIndex(), row, row);
-  items_.push_back(Item{display, value});
+  items_.push_back(Item{display, value, title});
   endInsertRows();
   return row;
 }
@@ -85,6 +84,11 @@ int ResultListModel::Value(int row) const {
 const Text& ResultListModel::Display(int row) const {
   if (row < 0 || row >= rowCount()) return EmptyText();
   return items_[static_cast<std::size_t>(row)].display;
+}
+
+const Text& ResultListModel::Title(int row) const {
+  if (row < 0 || row >= rowCount()) return EmptyText();
+  return items_[static_cast<std::size_t>(row)].title;
 }
 
 ResultListView::ResultListView(QWidget* parent)
@@ -112,8 +116,8 @@ void ResultListView::ClearItems() {
   model_->Clear();
 }
 
-int ResultListView::AddItem(const Text& display, int value) {
-  return model_->Add(display, value);
+int ResultListView::AddItem(const Text& display, int value, const Text& title) {
+  return model_->Add(display, value, title);
 }
 
 int ResultListView::GetItemValue(int index) const {
@@ -129,10 +133,8 @@ Text ResultListView::ItemText(int index) const {
   return model_->Display(index);
 }
 
-QString ResultListView::ItemTitle(int index) const {
-  if (index < 0 || index >= model_->rowCount()) return {};
-  static const QRegularExpression kNumber(QStringLiteral("^[0-9]+ +"));
-  return ToQString(ItemText(index)).remove(kNumber);
+Text ResultListView::ItemTitle(int index) const {
+  return model_->Title(index);
 }
 
 void ResultListView::focusInEvent(QFocusEvent* event) {

@@ -22,15 +22,17 @@ class ResultListModel final : public QAbstractListModel {
 
   void Clear();
   // Index of the new last row; -1 when the item cannot be stored.
-  int Add(const Text& display, int value);
+  int Add(const Text& display, int value, const Text& title);
   // -1 outside 0 .. rowCount() - 1.
   [[nodiscard]] int Value(int row) const;
   [[nodiscard]] const Text& Display(int row) const;
+  [[nodiscard]] const Text& Title(int row) const;
 
  private:
   struct Item {
     Text display;
     int value;
+    Text title;
   };
   std::vector<Item> items_;
 };
@@ -49,16 +51,14 @@ class ResultListView final : public QListView, public ResultList {
   explicit ResultListView(QWidget* parent = nullptr);
 
   void ClearItems() override;
-  int AddItem(const Text& display, int value) override;
+  int AddItem(const Text& display, int value, const Text& title) override;
   [[nodiscard]] int GetItemValue(int index) const override;
   [[nodiscard]] int CurrentIndex() const override;
 
   [[nodiscard]] int ItemCount() const { return model_->rowCount(); }
   // GBK display text of item `index`; empty outside the items.
   [[nodiscard]] Text ItemText(int index) const;
-  // The line's title: its text without the number in front ("12     title"
-  // gives "title"); empty outside the items.
-  [[nodiscard]] QString ItemTitle(int index) const;
+  [[nodiscard]] Text ItemTitle(int index) const override;
   // Selects `index` as a click would; -1 clears the selection.
   void SelectItem(int index);
   // What a double-click on line `index` does: the line becomes current and

@@ -11,6 +11,7 @@
 #include "app/widgets/resultlistview.h"
 #include "ui/gbk.h"
 #include "ui/shelltexts.h"
+#include "ui/xpstyle.h"
 
 namespace qingyou {
 
@@ -21,9 +22,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const Text& text, const 
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(128, 128, 255));
-  label->setPalette(palette);
+  SetLabelTextColour(*label);
   label->setGeometry(place);
   return label;
 }

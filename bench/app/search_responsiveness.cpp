@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "bench/search/resultpage.h"
 #include "search/fetchpage.h"
 #include "search/onsearchclicked.h"
@@ -100,16 +100,17 @@ bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
-std::unique_ptr<Shell> OpenShell(const std::string& origin, MainWindow::SearchHandler search = {}) {
-  ShellOptions options;
+std::unique_ptr<Program> OpenShell(const std::string& origin,
+                                   MainWindow::SearchHandler search = {}) {
+  ProgramOptions options;
   options.site = SongSite{Text::FromBytes(origin)};
   options.makeStrip = [](QWidget*) -> BrowserStrip* { return nullptr; };
   options.warmUp = false;
   options.search = std::move(search);
-  auto shell = std::make_unique<Shell>(std::move(options));
-  if (!shell->OpenWindow(WindowId::Main)) return nullptr;
-  (void)ServeUntil([&shell] { return shell->Main()->isVisible(); }, 5s);
-  return shell;
+  auto program = std::make_unique<Program>(std::move(options));
+  if (!program->Windows().OpenMain()) return nullptr;
+  (void)ServeUntil([&program] { return program->Main()->isVisible(); }, 5s);
+  return program;
 }
 
 // The largest gap between beats of a 10 ms timer while `run` runs (it serves
@@ -126,9 +127,9 @@ void Click(MainWindow& main) {
 }
 
 int Gaps(const Site& site) {
-  std::unique_ptr<Shell> shell = OpenShell(site.Origin() + "/slow");
-  if (!shell) return 1;
-  MainWindow& main = *shell->Main();
+  std::unique_ptr<Program> program = OpenShell(site.Origin() + "/slow");
+  if (!program) return 1;
+  MainWindow& main = *program->Main();
   const double idle = LargestGapMs([] { (void)ServeUntil([] { return false; }, kDrip); });
   bool listed = false;
   const double worker = LargestGapMs([&] {
@@ -140,14 +141,14 @@ int Gaps(const Site& site) {
     std::fprintf(stderr, "the dripping search did not list its songs\n");
     return 1;
   }
-  shell.reset();
+  program.reset();
 
   // The handler run on the GUI thread, as before the worker.
-  shell = OpenShell(site.Origin() + "/slow", [&site](const Text& keyword, ResultList& list) {
+  program = OpenShell(site.Origin() + "/slow", [&site](const Text& keyword, ResultList& list) {
     OnSearchClicked(keyword, list, SongSite{Text::FromBytes(site.Origin() + "/slow")});
   });
-  if (!shell) return 1;
-  MainWindow& blocking = *shell->Main();
+  if (!program) return 1;
+  MainWindow& blocking = *program->Main();
   const double onGuiThread = LargestGapMs([&] {
     Click(blocking);
     (void)ServeUntil([] { return false; }, 100ms);
@@ -186,14 +187,14 @@ bool BareFetch(const std::string& url, std::size_t expected) {
 
 // Searches `origin` for 晴天 (or, with `keyword`, that UTF-8 keyword).
 int ClickToList(const std::string& origin, const char* keyword) {
-  std::unique_ptr<Shell> shell = OpenShell(origin);
+  std::unique_ptr<Program> program = OpenShell(origin);
   // The handler run on the GUI thread, as before the worker.
-  std::unique_ptr<Shell> blockingShell =
+  std::unique_ptr<Program> blockingShell =
       OpenShell(origin, [&origin](const Text& typed, ResultList& list) {
         OnSearchClicked(typed, list, SongSite{Text::FromBytes(origin)});
       });
-  if (!shell || !blockingShell) return 1;
-  MainWindow& main = *shell->Main();
+  if (!program || !blockingShell) return 1;
+  MainWindow& main = *program->Main();
   MainWindow& blocking = *blockingShell->Main();
   const QString typed = QString::fromUtf8(keyword);
   main.KeywordBox()->setText(typed);

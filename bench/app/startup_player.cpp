@@ -9,10 +9,10 @@
 #include "text/runtimeerror.h"
 
 int main(int argc, char** argv) {
-  return qingyou::RunProgram(argc, argv, [](qingyou::Shell& shell) {
-    QTimer::singleShot(0, [&shell] {
-      if (!shell.Open(qingyou::DisplayMode::Windowed) ||
-          !shell.SetStripAddress(qingyou::DisplayMode::Windowed, "about:blank")) {
+  return qingyou::RunProgram(argc, argv, [](qingyou::Program& program) {
+    QTimer::singleShot(0, [&program] {
+      if (!program.Players().Open(qingyou::DisplayMode::Windowed) ||
+          !program.Players().SetStripAddress(qingyou::DisplayMode::Windowed, "about:blank")) {
         qingyou::RaiseRuntimeError(0, qingyou::Utf8ToGbk("指定窗口尚未载入"));
       }
     });

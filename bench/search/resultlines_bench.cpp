@@ -63,7 +63,7 @@ void BM_StepFill(benchmark::State& state) {
   VectorResultList list;
   for (auto _ : state) {
     list.ClearItems();
-    for (const ResultLine& line : lines) list.AddItem(line.display, line.value);
+    for (const ResultLine& line : lines) list.AddItem(line.display, line.value, line.title);
     benchmark::DoNotOptimize(list.items().data());
   }
   SetPerResult(state, results);
@@ -88,7 +88,7 @@ void BM_AfterFetchLiteral(benchmark::State& state) {
     CollectBetween(page, linkStart, SongLinkEnd(), ids);
     for (const ResultLine& line :
          reference::ResultLines(page, ids, linkStart, SongLinkEnd(), TitleEnd())) {
-      list.AddItem(line.display, line.value);
+      list.AddItem(line.display, line.value, line.title);
     }
     benchmark::DoNotOptimize(list.items().data());
   }

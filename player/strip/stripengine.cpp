@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "text/codepage.h"
 #include "text/runtimeerror.h"
+#include "ui/shelltexts.h"
 
 // Makes `context` the one every OpenGL context made afterwards shares with;
 // the application does the same when asked for shared contexts before it is
@@ -122,7 +122,7 @@ StripEngine::StripEngine() : module_(StripModuleInfo()) {}
 
 StripEngine::~StripEngine() {
   // The engine must not outlive the application with a page still open.
-  delete spare_.data();
+  delete ready_.data();
   strips_.reset();
   if (context_ == nullptr) return;
   if (moduleAsked_ && module_.Get() != nullptr) {
@@ -178,18 +178,17 @@ WebEngineStrips* StripEngine::Strips() {
 }
 
 BrowserStrip* StripEngine::Create(QWidget* parent) {
-  if (BrowserStrip* spare = spare_.data()) {
-    spare_.clear();
-    spare->setParent(parent);
+  if (BrowserStrip* ready = ready_.data()) {
+    ready_.clear();
+    ready->setParent(parent);
     // Taken out of its hiding: it shows with its new window.
-    spare->setVisible(true);
-    return spare;
+    ready->setVisible(true);
+    return ready;
   }
   // Started as root (from the menu, say), the engine would print one line
   // that nobody sees and end the program. Say it where the user looks.
   if (SandboxRefusesHere()) {
-    RaiseRuntimeError(0, Utf8ToGbk("网页引擎的沙箱不能在 root 用户下运行，播放窗口无法打开。"
-                                   "请以普通用户身份运行本程序。"));
+    RaiseRuntimeError(0, EngineRefusesRootMessage());
   }
   // Without a context to share the engine would crash as it starts; no strip
   // is better than no program.
@@ -199,8 +198,8 @@ BrowserStrip* StripEngine::Create(QWidget* parent) {
 }
 
 bool StripEngine::WarmStep() {
-  if (!spare_.isNull() || SandboxRefusesHere()) return false;
-  // One step per call: the context, then the module, then the spare.
+  if (!ready_.isNull() || SandboxRefusesHere()) return false;
+  // One step per call: the context, then the module, then the ready strip.
   if (QOpenGLContext::globalShareContext() == nullptr) return EnsureSharedContext();
   // One the application prepared may be unusable (no OpenGL on the display):
   // then the engine would crash as it starts, so it is not even loaded.
@@ -208,9 +207,9 @@ bool StripEngine::WarmStep() {
   if (!moduleAsked_) return Module() != nullptr;
   WebEngineStrips* strips = Strips();
   if (strips == nullptr) return false;
-  if (BrowserStrip* spare = strips->Make(nullptr, StripUse::Spare)) {
-    spare->hide();
-    spare_ = spare;
+  if (BrowserStrip* ready = strips->Make(nullptr, StripUse::Ahead)) {
+    ready->hide();
+    ready_ = ready;
   }
   return false;
 }

@@ -16,10 +16,10 @@ namespace qingyou {
 // loaded when the first strip is made or warmed (starting the program and
 // searching never pay for the engine), the OpenGL context the engine shares
 // with the windows, the engine's side of the strips (their shared profile)
-// and the one spare strip made ahead. The program has one, the shell's;
+// and the one ready strip made ahead. The program has one, its player's;
 // tests make their own.
 //
-// Deleting it deletes its spare and the engine's side of the strips, and
+// Deleting it deletes its ready strip and the engine's side of the strips, and
 // with that any strip it made that is still there. The OpenGL context it
 // made goes with it unless the engine has started: the engine cannot be
 // stopped inside a process and draws through that context until the
@@ -31,7 +31,7 @@ class StripEngine {
   StripEngine(const StripEngine&) = delete;
   StripEngine& operator=(const StripEngine&) = delete;
 
-  // A strip owned by `parent`: the spare, if one was made ahead (shown with
+  // A strip owned by `parent`: the ready strip, if one was made ahead (shown with
   // its new window), else a new one; nullptr when the module cannot be
   // loaded or the strip cannot be made. The engine needs an OpenGL context
   // shared with the windows: unless the application already has one, the
@@ -45,15 +45,15 @@ class StripEngine {
 
   // One step of starting the engine ahead of the next strip, so that making
   // it costs what making a second one does: the OpenGL context, then the
-  // module, then one spare strip (never shown, nothing loaded, its renderer
+  // module, then one ready strip (never shown, nothing loaded, its renderer
   // process started) that the next Create hands out. Says whether another
   // step is left, so that the caller can give the event loop a turn in
   // between. False also when the engine cannot start (no OpenGL, no module,
   // a sandbox that would refuse); nothing is warmed then.
   bool WarmStep();
 
-  // Whether a spare strip is ready for the next Create.
-  [[nodiscard]] bool HasSpare() const { return !spare_.isNull(); }
+  // Whether a ready strip is ready for the next Create.
+  [[nodiscard]] bool HasReadyStrip() const { return !ready_.isNull(); }
 
  private:
   [[nodiscard]] bool EnsureSharedContext();
@@ -64,7 +64,7 @@ class StripEngine {
   PrivateModule<WebStripModule> module_;
   bool moduleAsked_ = false;
   std::unique_ptr<WebEngineStrips> strips_;
-  QPointer<BrowserStrip> spare_;
+  QPointer<BrowserStrip> ready_;
 };
 
 // QTWEBENGINE_CHROMIUM_FLAGS as the program gives it to the engine, from the

@@ -13,10 +13,10 @@ class BrowserStrip;
 enum class StripUse {
   // For a window that shows it now.
   Shown,
-  // Made ahead, with no window, while nobody listens: the first spare of an
+  // Made ahead, with no window, while nobody listens: the first ready strip of an
   // engine also starts the engine's sound output, which would otherwise
   // hold up the first song.
-  Spare,
+  Ahead,
 };
 
 // The web engine's side of the strips, made by the module. Deleting it ends
@@ -24,7 +24,7 @@ enum class StripUse {
 class WebEngineStrips {
  public:
   virtual ~WebEngineStrips() = default;
-  // A new strip owned by `parent` (none for a spare); nullptr when it cannot
+  // A new strip owned by `parent` (none for a ready strip); nullptr when it cannot
   // be made.
   [[nodiscard]] virtual BrowserStrip* Make(QWidget* parent, StripUse use) = 0;
 };

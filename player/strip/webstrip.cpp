@@ -24,9 +24,9 @@ WebStrips::~WebStrips() {
 }
 
 BrowserStrip* WebStrips::Make(QWidget* parent, StripUse use) {
-  // The first spare starts the sound output; a strip shown at once needs no
+  // The first strip made ahead starts the sound output; a strip shown at once needs no
   // help, its page plays as soon as it can.
-  const bool startSound = use == StripUse::Spare && !std::exchange(soundStarted_, true);
+  const bool startSound = use == StripUse::Ahead && !std::exchange(soundStarted_, true);
   auto* strip = new WebStrip(parent, startSound);
   std::erase_if(made_, [](const QPointer<BrowserStrip>& made) { return made.isNull(); });
   made_.emplace_back(strip);
@@ -170,7 +170,7 @@ bool WebStrip::eventFilter(QObject* watched, QEvent* event) {
 // The render widget comes with a new widget's default 100 x 30 pixels, and
 // the engine starts the page's renderer at whatever size it has then; a
 // hidden view lays it out only when first shown, so a page run before that (a
-// spare's, or one loaded as its window shows) would lay out at 100 x 30. It
+// one made ahead, or one loaded as its window shows) would lay out at 100 x 30. It
 // gets the view's size as it comes.
 void WebStrip::GiveStripSize(QWidget* renderWidget) {
   renderWidget->setGeometry(view_->rect());

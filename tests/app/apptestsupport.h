@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/windows/shell.h"
+#include "app/program.h"
 #include "playback/displaymode.h"
 #include "player/strip/browserstrip.h"
 #include "player/stripfactory.h"
@@ -20,6 +20,7 @@
 #include "tests/support/modalbox.h"
 #include "text/text.h"
 #include "text/textops.h"
+#include "ui/windowid.h"
 
 namespace qingyou::testing {
 
@@ -61,9 +62,30 @@ inline StripFactory FailingStripFactory() {
 inline bool AddNumberedLines(ResultList& list, int count) {
   for (int i = 0; i < count; ++i) {
     const Text number = IntToText(i + 1);
-    if (list.AddItem(TextConcat(number, "     title", number), 100 + i) != i) return false;
+    if (list.AddItem(TextConcat(number, "     title", number), 100 + i,
+                     TextConcat("title", number)) != i)
+      return false;
   }
   return true;
+}
+
+// The program's window `id`, wherever it lives: the main window is the
+// shell's, the player windows are the player's.
+inline bool OpenWindow(Program& program, WindowId id) {
+  if (id == WindowId::Main) return program.Windows().OpenMain();
+  return program.Players().Open(id == WindowId::Player ? DisplayMode::Windowed
+                                                       : DisplayMode::Floating);
+}
+
+// The open window `id`; nullptr when it is closed.
+inline ShellWindow* WindowOf(Program& program, WindowId id) {
+  if (id == WindowId::Main) return program.Main();
+  return program.Players().Window(id == WindowId::Player ? DisplayMode::Windowed
+                                                         : DisplayMode::Floating);
+}
+
+inline bool IsOpen(Program& program, WindowId id) {
+  return testing::WindowOf(program, id) != nullptr;
 }
 
 // Runs the deleteLater() of closed windows now.
@@ -72,19 +94,19 @@ inline void ProcessDeferredDeletes() {
   QCoreApplication::processEvents();
 }
 
-// A shell on stand-in strips whose search only records the keywords it was
+// A program on stand-in strips whose search only records the keywords it was
 // given.
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override { shell = std::make_unique<Shell>(Options()); }
+  void SetUp() override { program = std::make_unique<Program>(Options()); }
 
   void TearDown() override {
-    shell.reset();
+    program.reset();
     ProcessDeferredDeletes();
   }
 
-  [[nodiscard]] ShellOptions Options() {
-    ShellOptions options;
+  [[nodiscard]] ProgramOptions Options() {
+    ProgramOptions options;
     options.site = SongSite{Text("http://127.0.0.1:9")};
     options.makeStrip = FakeStripFactory();
     // Stand-in strips and no engine to warm up.
@@ -97,15 +119,15 @@ class ShellTest : public ::testing::Test {
 
   // The open main window; fails the test when it cannot be opened.
   MainWindow* OpenMain() {
-    EXPECT_TRUE(shell->OpenWindow(WindowId::Main));
-    MainWindow* window = shell->Main();
+    EXPECT_TRUE(program->Windows().OpenMain());
+    MainWindow* window = program->Main();
     if (window != nullptr) {
       EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     }
     return window;
   }
 
-  std::unique_ptr<Shell> shell;
+  std::unique_ptr<Program> program;
   std::vector<Text> searches;
 };
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/desktop/programicon.h"
-#include "app/mediasession.h"
 #include "app/mpris/mprisservice.h"
+#include "app/playing/mediasession.h"
 #include "app/widgets/resultlistview.h"
 #include "player/playerwindow.h"
 #include "tests/app/apptestsupport.h"
@@ -103,25 +103,26 @@ class ChangeLog : public QObject {
   }
 };
 
-// A shell on stand-in strips whose pages hold one media element, playing
+// A program on stand-in strips whose pages hold one media element, playing
 // until paused, with the program's media session on the bus.
 class MprisTest : public ShellTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
-    ShellOptions options = Options();
+    ProgramOptions options = Options();
     options.makeStrip = [this](QWidget* parent) -> BrowserStrip* {
       auto* strip = new FakeStrip(parent);
       strip->isolated = [this](const QString& script) { return Page(script); };
       return strip;
     };
-    shell = std::make_unique<Shell>(options);
+    program = std::make_unique<Program>(options);
     main = OpenMain();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(testing::AddNumberedLines(*main->List(), 3));
-    session = std::make_unique<MediaSession>(*shell, [this](const NowPlaying& now) {
-      if (service) service->Show(now);
-    });
+    session = std::make_unique<MediaSession>(program->Windows(), program->Players(),
+                                             program->Song(), [this](const NowPlaying& now) {
+                                               if (service) service->Show(now);
+                                             });
     service = std::make_unique<MprisService>(*session, Names());
     service->Show(session->Now());
     ASSERT_TRUE(service->Active());
@@ -148,7 +149,9 @@ class MprisTest : public ShellTest {
   }
 
   [[nodiscard]] FakeStrip* Strip() const {
-    return shell->Player() != nullptr ? static_cast<FakeStrip*>(shell->Player()->Strip()) : nullptr;
+    return program->Players().Windowed() != nullptr
+               ? static_cast<FakeStrip*>(program->Players().Windowed()->Strip())
+               : nullptr;
   }
 
   bool StatusBecomes(BusClient& client, const QString& status) {
@@ -286,14 +289,14 @@ TEST_F(MprisTest, StopClosesThePlayerWindowAndQuitClosesEveryWindow) {
   main->List()->PlayItem(0);
   ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
   (void)client.Call(kPlayer, QStringLiteral("Stop"));
-  ASSERT_TRUE(WaitUntil([&] { return shell->Player() == nullptr; }, kLimitMs));
+  ASSERT_TRUE(WaitUntil([&] { return program->Players().Windowed() == nullptr; }, kLimitMs));
   EXPECT_TRUE(StatusBecomes(client, QStringLiteral("Stopped")));
-  EXPECT_NE(shell->Main(), nullptr);
+  EXPECT_NE(program->Main(), nullptr);
 
   main->List()->PlayItem(1);
   ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
   (void)client.Call(kRoot, QStringLiteral("Quit"));
-  EXPECT_TRUE(WaitUntil([&] { return !shell->AnyWindowOpen(); }, kLimitMs));
+  EXPECT_TRUE(WaitUntil([&] { return !program->Windows().AnyWindowOpen(); }, kLimitMs));
 }
 
 TEST_F(MprisTest, RaiseBringsTheMainWindowBackFromTheTaskBar) {
@@ -303,7 +306,7 @@ TEST_F(MprisTest, RaiseBringsTheMainWindowBackFromTheTaskBar) {
   const QDBusMessage reply = client.Call(kRoot, QStringLiteral("Raise"));
   EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   EXPECT_TRUE(WaitUntil([&] { return !main->isMinimized() && main->isVisible(); }, kLimitMs));
-  EXPECT_EQ(shell->Main(), main);
+  EXPECT_EQ(program->Main(), main);
 }
 
 TEST_F(MprisTest, ASecondPlayerTakesANameOfItsOwnAndNoBusLeavesItOff) {
@@ -376,7 +379,7 @@ TEST_F(MprisTest, MalformedCallsAndAStormOfThemLeaveThePlayerAnswering) {
       },
       60'000));
   EXPECT_EQ(client.Get(kRoot, QStringLiteral("Identity")), QVariant(QStringLiteral("青柚_歌曲")));
-  EXPECT_NE(shell->Player(), nullptr);
+  EXPECT_NE(program->Players().Windowed(), nullptr);
 }
 
 }  // namespace

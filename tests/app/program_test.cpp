@@ -79,12 +79,12 @@ void RunRefusedProgram(const RefusalCase& refusal, const testing::LoopbackServer
   int argc = 1;
   char name[] = "qingyou";
   char* argv[] = {name, nullptr};
-  ShellOptions options;
+  ProgramOptions options;
   options.site = SongSite{Text::FromBytes(site.Origin())};
   options.warmUp = false;
   const int status = RunProgram(
       argc, argv,
-      [](Shell&) {
+      [](Program&) {
         std::fprintf(stderr, "the main window opened\n");
         std::_Exit(3);
       },

@@ -14,21 +14,24 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 
 #include "app/desktop/platform.h"
+#include "app/program.h"
 #include "app/runtimeerrorrelay.h"
-#include "app/windows/shell.h"
 #include "player/strip/stripengine.h"
 #include "ui/shellwindow.h"
 
 namespace {
 
-bool Shoot(qingyou::Shell& shell, qingyou::WindowId id, const QString& file) {
-  if (!shell.OpenWindow(id)) {
+// Opens a window with `open` and saves a picture of `window()` as `file`.
+bool Shoot(const std::function<bool()>& open, const std::function<QWidget*()>& windowOf,
+           const QString& file) {
+  if (!open()) {
     std::fprintf(stderr, "app_window_shots: cannot open %s\n", qUtf8Printable(file));
     return false;
   }
-  QWidget* window = shell.Window(id);
+  QWidget* window = windowOf();
   if (!QTest::qWaitForWindowExposed(window)) return false;
   // Let fonts, the style and a window manager's frame settle.
   QTest::qWait(1500);
@@ -56,9 +59,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir dir(QString::fromLocal8Bit(argv[1]));
-  qingyou::Shell shell;
+  qingyou::Program program;
   const bool ok =
-      Shoot(shell, qingyou::WindowId::Main, dir.filePath(QStringLiteral("main-window.png"))) &&
-      Shoot(shell, qingyou::WindowId::Player, dir.filePath(QStringLiteral("player-window.png")));
+      Shoot([&] { return program.Windows().OpenMain(); }, [&] { return program.Main(); },
+            dir.filePath(QStringLiteral("main-window.png"))) &&
+      Shoot([&] { return program.Players().Open(qingyou::DisplayMode::Windowed); },
+            [&] { return program.Players().Window(qingyou::DisplayMode::Windowed); },
+            dir.filePath(QStringLiteral("player-window.png")));
   return ok ? 0 : 1;
 }

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/program.h"
 #include "app/searching/searchrunner.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "playback/displaymode.h"
 #include "player/floatingplayerwindow.h"
 #include "player/playerwindow.h"
@@ -62,14 +62,14 @@ class PlaybackEndToEnd : public ::testing::Test {
     ASSERT_TRUE(site_.Start(QStringLiteral(QINGYOU_SITE_PROGRAM))) << site_.Error().toStdString();
     ASSERT_TRUE(sound_.Start()) << sound_.Error().toStdString();
 
-    ShellOptions options;
+    ProgramOptions options;
     options.site = SongSite{Utf8ToGbk(site_.Origin().toStdString())};
-    shell_ = std::make_unique<Shell>(std::move(options));
-    ASSERT_TRUE(shell_->OpenWindow(WindowId::Main));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->Main()));
+    program_ = std::make_unique<Program>(std::move(options));
+    ASSERT_TRUE(program_->Windows().OpenMain());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program_->Main()));
   }
 
-  void TearDown() override { shell_.reset(); }
+  void TearDown() override { program_.reset(); }
 
   [[nodiscard]] std::string PlayerUrl(int id) const {
     return site_.Origin().toStdString() + "/player.swf?songtype=fc&songid=" + std::to_string(id);
@@ -84,7 +84,7 @@ class PlaybackEndToEnd : public ::testing::Test {
 
   testing::SiteProcess site_;
   testing::SoundMonitor sound_;
-  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Program> program_;
 };
 
 // The whole path: keyword to list, double-click to player page, page to sound.
@@ -93,8 +93,8 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(keyword);
   ASSERT_GE(expected.size(), 2U) << "the golden file should hold several lines for " << keyword;
 
-  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
-  ResultListView& list = *shell_->Main()->List();
+  ASSERT_TRUE(testing::SearchFor(*program_->Main(), QString::fromStdString(keyword)));
+  ResultListView& list = *program_->Main()->List();
   ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
   for (int i = 0; i < list.ItemCount(); ++i) {
     const auto& line = expected[static_cast<std::size_t>(i)];
@@ -106,10 +106,10 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
   const int row = 1;
   const std::size_t mark = sound_.Mark();
   const Clock::time_point clicked = Clock::now();
-  testing::DoubleClickLine(*shell_->Main(), row);
-  ASSERT_NE(shell_->Player(), nullptr) << "no player window opened";
-  EXPECT_EQ(shell_->FloatingPlayer(), nullptr);
-  BrowserStrip& strip = *shell_->Player()->Strip();
+  testing::DoubleClickLine(*program_->Main(), row);
+  ASSERT_NE(program_->Players().Windowed(), nullptr) << "no player window opened";
+  EXPECT_EQ(program_->Players().Floating(), nullptr);
+  BrowserStrip& strip = *program_->Players().Windowed()->Strip();
   EXPECT_EQ(strip.Address().toString().toStdString(),
             PlayerUrl(expected[static_cast<std::size_t>(row)].value));
 
@@ -151,24 +151,24 @@ TEST_F(PlaybackEndToEnd, SearchListsTheCatalogueSongsAndADoubleClickPlaysOne) {
 TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 3U);
-  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QStringLiteral("月亮")));
-  ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
+  ASSERT_TRUE(testing::SearchFor(*program_->Main(), QStringLiteral("月亮")));
+  ASSERT_EQ(program_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
 
-  testing::DoubleClickLine(*shell_->Main(), 0);
-  ASSERT_NE(shell_->Player(), nullptr);
-  BrowserStrip& windowed = *shell_->Player()->Strip();
+  testing::DoubleClickLine(*program_->Main(), 0);
+  ASSERT_NE(program_->Players().Windowed(), nullptr);
+  BrowserStrip& windowed = *program_->Players().Windowed()->Strip();
   ASSERT_TRUE(WaitAudible(windowed, Clock::now()).has_value());
 
   const QString message =
-      testing::DismissNextModalBox([&] { testing::ClickThroughWindow(*shell_->Main()->Link()); });
+      testing::DismissNextModalBox([&] { testing::ClickThroughWindow(*program_->Main()->Link()); });
   EXPECT_EQ(message, QStringLiteral("悬浮模式设置成功"));
-  EXPECT_EQ(shell_->FloatingPlayer(), nullptr) << "switching modes opened a window";
+  EXPECT_EQ(program_->Players().Floating(), nullptr) << "switching modes opened a window";
 
   const Clock::time_point clicked = Clock::now();
-  testing::DoubleClickLine(*shell_->Main(), 2);
-  ASSERT_NE(shell_->FloatingPlayer(), nullptr) << "no floating player opened";
-  ASSERT_NE(shell_->Player(), nullptr) << "the windowed player closed";
-  BrowserStrip& floating = *shell_->FloatingPlayer()->Strip();
+  testing::DoubleClickLine(*program_->Main(), 2);
+  ASSERT_NE(program_->Players().Floating(), nullptr) << "no floating player opened";
+  ASSERT_NE(program_->Players().Windowed(), nullptr) << "the windowed player closed";
+  BrowserStrip& floating = *program_->Players().Floating()->Strip();
   EXPECT_EQ(floating.Address().toString().toStdString(), PlayerUrl(expected[2].value));
   EXPECT_EQ(windowed.Address().toString().toStdString(), PlayerUrl(expected[0].value));
 
@@ -187,14 +187,14 @@ TEST_F(PlaybackEndToEnd, FloatingModePlaysTheNextSongBesideTheWindowedOne) {
 TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensANewOne) {
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
   ASSERT_GE(expected.size(), 2U);
-  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QStringLiteral("月亮")));
-  ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
+  ASSERT_TRUE(testing::SearchFor(*program_->Main(), QStringLiteral("月亮")));
+  ASSERT_EQ(program_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
 
-  testing::DoubleClickLine(*shell_->Main(), 0);
-  ASSERT_NE(shell_->Player(), nullptr);
-  ASSERT_TRUE(WaitAudible(*shell_->Player()->Strip(), Clock::now()).has_value());
+  testing::DoubleClickLine(*program_->Main(), 0);
+  ASSERT_NE(program_->Players().Windowed(), nullptr);
+  ASSERT_TRUE(WaitAudible(*program_->Players().Windowed()->Strip(), Clock::now()).has_value());
 
-  const QPointer<PlayerWindow> first = shell_->Player();
+  const QPointer<PlayerWindow> first = program_->Players().Windowed();
   first->close();
   ASSERT_TRUE(testing::WaitUntil([&] { return first.isNull(); }, 5000))
       << "the closed player window was not destroyed";
@@ -218,9 +218,9 @@ TEST_F(PlaybackEndToEnd, ClosingThePlayerStopsItsSongAndTheNextDoubleClickOpensA
   EXPECT_GE(after.seconds, 1.0);
   EXPECT_LT(after.peak, kSilentPeak) << "the song went on after its window closed";
 
-  testing::DoubleClickLine(*shell_->Main(), 1);
-  ASSERT_NE(shell_->Player(), nullptr);
-  BrowserStrip& strip = *shell_->Player()->Strip();
+  testing::DoubleClickLine(*program_->Main(), 1);
+  ASSERT_NE(program_->Players().Windowed(), nullptr);
+  BrowserStrip& strip = *program_->Players().Windowed()->Strip();
   EXPECT_EQ(strip.Address().toString().toStdString(), PlayerUrl(expected[1].value));
   EXPECT_TRUE(WaitAudible(strip, Clock::now()).has_value());
   EXPECT_EQ(strip.LoadsStarted(), 1) << "a new window's strip starts blank and loads once";
@@ -272,11 +272,11 @@ TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
   ASSERT_GE(expected.size(), 2U);
   const SlowRelay relay(site_.Origin(), std::chrono::seconds(4));
   ASSERT_TRUE(relay.Started());
-  ShellOptions options;
+  ProgramOptions options;
   options.site = SongSite{Utf8ToGbk(relay.Origin())};
-  shell_ = std::make_unique<Shell>(std::move(options));
-  ASSERT_TRUE(shell_->OpenWindow(WindowId::Main));
-  MainWindow& main = *shell_->Main();
+  program_ = std::make_unique<Program>(std::move(options));
+  ASSERT_TRUE(program_->Windows().OpenMain());
+  MainWindow& main = *program_->Main();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
   testing::StartSearchFor(main, QStringLiteral("月亮"));

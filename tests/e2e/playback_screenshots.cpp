@@ -16,10 +16,10 @@
 #include <QTest>
 #include <cstdio>
 
+#include "app/program.h"
 #include "app/widgets/linklabel.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "player/floatingplayerwindow.h"
 #include "player/playerwindow.h"
 #include "player/strip/browserstrip.h"
@@ -82,8 +82,8 @@ int Run(const QDir& out) {
   testing::ToolSession session;
   if (!session.Start()) return 1;
   testing::SoundMonitor& monitor = session.Monitor();
-  Shell& shell = session.Windows();
-  MainWindow& main = *shell.Main();
+  Program& program = session.Windows();
+  MainWindow& main = *program.Main();
 
   if (!testing::SearchFor(main, QStringLiteral("月亮"))) return 1;
   if (main.List()->ItemCount() == 0) {
@@ -96,7 +96,7 @@ int Run(const QDir& out) {
 
   const std::size_t mark = monitor.Mark();
   testing::DoubleClickLine(main, 2);
-  PlayerWindow* player = shell.Player();
+  PlayerWindow* player = program.Players().Windowed();
   if (player == nullptr) {
     std::fprintf(stderr, "no player window opened\n");
     return 1;
@@ -110,7 +110,7 @@ int Run(const QDir& out) {
 
   testing::DismissNextModalBox([&] { testing::ClickThroughWindow(*main.Link()); });
   testing::DoubleClickLine(main, 0);
-  FloatingPlayerWindow* floating = shell.FloatingPlayer();
+  FloatingPlayerWindow* floating = program.Players().Floating();
   if (floating == nullptr) {
     std::fprintf(stderr, "no floating player opened\n");
     return 1;

@@ -28,9 +28,9 @@
 #include <string>
 #include <utility>
 
+#include "app/program.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "player/playerwindow.h"
 #include "player/strip/browserstrip.h"
 #include "tests/e2e/e2esupport.h"
@@ -111,15 +111,15 @@ struct Timing {
 
 // Double-clicks `row`, then waits for the page, its sound report and the
 // first sound on the sink.
-Timing Play(Shell& shell, testing::SoundMonitor& monitor, int row) {
+Timing Play(Program& program, testing::SoundMonitor& monitor, int row) {
   const std::set<int> renderersBefore = RendererPids();
   const std::size_t mark = monitor.Mark();
   const Clock::time_point clicked = Clock::now();
-  testing::DoubleClickLine(*shell.Main(), row);
+  testing::DoubleClickLine(*program.Main(), row);
   Timing timing;
-  if (shell.Player() == nullptr) return timing;
+  if (program.Players().Windowed() == nullptr) return timing;
   timing.window = Ms(Clock::now() - clicked);
-  const BrowserStrip& strip = *shell.Player()->Strip();
+  const BrowserStrip& strip = *program.Players().Windowed()->Strip();
   (void)testing::WaitUntil(
       [&] {
         const double now = Ms(Clock::now() - clicked);
@@ -143,14 +143,14 @@ std::string Field(const std::optional<double>& ms) {
 
 int Run(bool cold) {
   testing::ToolSession session;
-  ShellOptions options;
+  ProgramOptions options;
   options.warmUp = !cold;
   if (!session.Start(std::move(options))) return 1;
   testing::SiteProcess& site = session.Site();
   testing::SoundMonitor& monitor = session.Monitor();
-  Shell& shell = session.Windows();
+  Program& program = session.Windows();
 
-  MainWindow& main = *shell.Main();
+  MainWindow& main = *program.Main();
   if (!testing::SearchFor(main, QStringLiteral("月亮"))) return 1;
   if (main.List()->ItemCount() < 2) {
     std::fprintf(stderr, "the search found fewer than two songs\n");
@@ -165,7 +165,7 @@ int Run(bool cold) {
   // nothing made ahead; with it, what the program does between two songs.
   for (const auto& [label, row] :
        {std::pair{cold ? "cold" : "after_search", 0}, std::pair{cold ? "unwarmed" : "warm", 1}}) {
-    const Timing timing = Play(shell, monitor, row);
+    const Timing timing = Play(program, monitor, row);
     const std::optional<double> leadIn = ClipLeadInMs(site, main.List()->GetItemValue(row));
     std::printf(
         "%s window_ms=%s loaded_ms=%s audible_ms=%s sound_ms=%s clip_lead_in_ms=%s "
@@ -176,8 +176,8 @@ int Run(bool cold) {
     std::fflush(stdout);
     if (!timing.sound) status = 1;
     // Close the player and let the sink fall silent before the next song.
-    if (shell.Player() != nullptr) shell.Player()->close();
-    (void)testing::WaitUntil([&] { return shell.Player() == nullptr; }, 5000);
+    if (program.Players().Windowed() != nullptr) program.Players().Windowed()->close();
+    (void)testing::WaitUntil([&] { return program.Players().Windowed() == nullptr; }, 5000);
     testing::Pause(300);
     std::size_t quietFrom = monitor.Mark();
     const bool quiet = testing::WaitUntil(

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SITE-ORIGIN\n", argv[0]);
     return 2;
   }
-  qingyou::ShellOptions options;
+  qingyou::ProgramOptions options;
   options.site = qingyou::SongSite{qingyou::Text(argv[1])};
   return qingyou::RunProgram(argc, argv, {}, options);
 }

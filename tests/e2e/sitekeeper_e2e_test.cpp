@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program.h"
 #include "app/widgets/resultlistview.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "player/playerwindow.h"
 #include "player/strip/browserstrip.h"
 #include "tests/e2e/e2esupport.h"
@@ -134,30 +134,30 @@ class SiteKeeperEndToEnd : public ::testing::Test {
     ASSERT_TRUE(testing::WaitUntil([&] { return Served(port_); }, kWaitMs))
         << "no site came up: " << holder_.readAllStandardError().toStdString();
 
-    ShellOptions options;
+    ProgramOptions options;
     options.site = SongSite{Utf8ToGbk("http://127.0.0.1:" + std::to_string(port_))};
-    shell_ = std::make_unique<Shell>(std::move(options));
-    ASSERT_TRUE(shell_->OpenWindow(WindowId::Main));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell_->Main()));
+    program_ = std::make_unique<Program>(std::move(options));
+    ASSERT_TRUE(program_->Windows().OpenMain());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program_->Main()));
   }
 
   void TearDown() override {
-    shell_.reset();
+    program_.reset();
     holder_.kill();
     holder_.waitForFinished(kWaitMs);
   }
 
   int port_ = 0;
   QProcess holder_;
-  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Program> program_;
 };
 
 TEST_F(SiteKeeperEndToEnd, ASiteKilledWhileTheProgramRunsIsBackOnTheSamePortAndServesIt) {
   const std::string keyword = "月亮";
   const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines(keyword);
   ASSERT_GE(expected.size(), 2U);
-  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
-  ASSERT_EQ(shell_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
+  ASSERT_TRUE(testing::SearchFor(*program_->Main(), QString::fromStdString(keyword)));
+  ASSERT_EQ(program_->Main()->List()->ItemCount(), static_cast<int>(expected.size()));
 
   const std::vector<int> before = SitePids(port_);
   ASSERT_EQ(before.size(), 1U);
@@ -174,14 +174,14 @@ TEST_F(SiteKeeperEndToEnd, ASiteKilledWhileTheProgramRunsIsBackOnTheSamePortAndS
       kWaitMs))
       << "no new site served the port";
 
-  ASSERT_TRUE(testing::SearchFor(*shell_->Main(), QString::fromStdString(keyword)));
-  ResultListView& list = *shell_->Main()->List();
+  ASSERT_TRUE(testing::SearchFor(*program_->Main(), QString::fromStdString(keyword)));
+  ResultListView& list = *program_->Main()->List();
   ASSERT_EQ(list.ItemCount(), static_cast<int>(expected.size()));
   EXPECT_EQ(GbkToUtf8(list.ItemText(0)), expected.front().display);
 
-  testing::DoubleClickLine(*shell_->Main(), 0);
-  ASSERT_NE(shell_->Player(), nullptr) << "no player window opened";
-  const BrowserStrip& strip = *shell_->Player()->Strip();
+  testing::DoubleClickLine(*program_->Main(), 0);
+  ASSERT_NE(program_->Players().Windowed(), nullptr) << "no player window opened";
+  const BrowserStrip& strip = *program_->Players().Windowed()->Strip();
   EXPECT_TRUE(testing::WaitUntil([&] { return strip.RecentlyAudible(); }, kWaitMs))
       << "the player page of the new site never played";
 }

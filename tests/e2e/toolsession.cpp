@@ -8,7 +8,7 @@
 
 namespace qingyou::testing {
 
-bool ToolSession::Start(ShellOptions options) {
+bool ToolSession::Start(ProgramOptions options) {
   if (!site_.Start(QStringLiteral(QINGYOU_SITE_PROGRAM))) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(site_.Error()));
     return false;
@@ -18,8 +18,8 @@ bool ToolSession::Start(ShellOptions options) {
     return false;
   }
   options.site = SongSite{Utf8ToGbk(site_.Origin().toStdString())};
-  shell_ = std::make_unique<Shell>(std::move(options));
-  if (!shell_->OpenWindow(WindowId::Main) || !QTest::qWaitForWindowExposed(shell_->Main())) {
+  program_ = std::make_unique<Program>(std::move(options));
+  if (!program_->Windows().OpenMain() || !QTest::qWaitForWindowExposed(program_->Main())) {
     std::fprintf(stderr, "the main window did not come up\n");
     return false;
   }

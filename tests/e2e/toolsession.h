@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "app/program.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
 
@@ -16,18 +16,18 @@ class ToolSession {
  public:
   // False, after printing why on standard error, when any part fails.
   // `options` are the windows' but for the site, which is this session's.
-  bool Start(ShellOptions options = {});
+  bool Start(ProgramOptions options = {});
 
   [[nodiscard]] SiteProcess& Site() { return site_; }
   [[nodiscard]] SoundMonitor& Monitor() { return monitor_; }
-  [[nodiscard]] Shell& Windows() { return *shell_; }
-  [[nodiscard]] MainWindow& Main() { return *shell_->Main(); }
+  [[nodiscard]] Program& Windows() { return *program_; }
+  [[nodiscard]] MainWindow& Main() { return *program_->Main(); }
 
  private:
   // Destroyed in reverse: the windows go before the recording and the site.
   SiteProcess site_;
   SoundMonitor monitor_;
-  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Program> program_;
 };
 
 }  // namespace qingyou::testing

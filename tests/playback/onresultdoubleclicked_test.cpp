@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,12 +16,12 @@
 namespace qingyou {
 namespace {
 
-// The result list reduced to what the handler reads.
+// The result list reduced to what the handler reads; line i is titled "title<i>".
 class FakeList : public ResultList {
  public:
   FakeList(std::vector<int> values, int current) : values_(std::move(values)), current_(current) {}
   void ClearItems() override { values_.clear(); }
-  int AddItem(const Text& /*display*/, int value) override {
+  int AddItem(const Text& /*display*/, int value, const Text& /*title*/) override {
     values_.push_back(value);
     return static_cast<int>(values_.size()) - 1;
   }
@@ -29,6 +30,11 @@ class FakeList : public ResultList {
                ? -1
                : values_[static_cast<std::size_t>(index)];
   }
+  Text ItemTitle(int index) const override {
+    return index < 0 || index >= static_cast<int>(values_.size())
+               ? Text()
+               : Text::FromBytes("title" + std::to_string(index));
+  }
   int CurrentIndex() const override { return current_; }
 
  private:
@@ -36,26 +42,21 @@ class FakeList : public ResultList {
   int current_;
 };
 
-// Records every call, in order, as the shell would see it.
+// Records every request, in order, as the player would see it.
 class FakeWindows : public PlayerWindows {
  public:
   bool canCreate = true;
   std::vector<std::string> calls;
-  bool open[2] = {false, false};
 
-  bool Open(DisplayMode mode) override {
-    calls.push_back(std::string("open ") + Name(mode));
-    if (canCreate) open[Slot(mode)] = true;
-    return canCreate;
-  }
-  bool SetStripAddress(DisplayMode mode, const Text& url) override {
-    if (!open[Slot(mode)]) return false;
-    calls.push_back(std::string("address ") + Name(mode) + " " + url.str());
+  bool Play(const PlayRequest& request) override {
+    if (!canCreate) return false;
+    calls.push_back(std::string("play ") + Name(request.mode) + " line " +
+                    std::to_string(request.line) + " song " + std::to_string(request.songId) + " " +
+                    request.address.str() + " " + request.title.str());
     return true;
   }
 
  private:
-  static int Slot(DisplayMode mode) { return mode == DisplayMode::Windowed ? 0 : 1; }
   static const char* Name(DisplayMode mode) {
     return mode == DisplayMode::Windowed ? "windowed" : "floating";
   }
@@ -66,7 +67,8 @@ class OnResultDoubleClickedTest : public ::testing::Test {
   const SongSite site{"http://127.0.0.1:9"};
 };
 
-TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePlayerPage) {
+TEST_F(OnResultDoubleClickedTest,
+       PlaysTheCurrentLinesSongInTheWindowOfTheModeAndReturnsWhatItPlayed) {
   struct Case {
     const char* name;
     DisplayMode mode;
@@ -80,29 +82,35 @@ TEST_F(OnResultDoubleClickedTest, OpensWindowOfTheModeThenPointsItsStripAtThePla
        DisplayMode::Windowed,
        {2345678, 91},
        0,
-       {"open windowed", "address windowed " + player + "2345678"}},
+       {"play windowed line 0 song 2345678 " + player + "2345678 title0"}},
       {"floating",
        DisplayMode::Floating,
        {2345678, 91},
        1,
-       {"open floating", "address floating " + player + "91"}},
+       {"play floating line 1 song 91 " + player + "91 title1"}},
       {"negative value keeps its sign",
        DisplayMode::Windowed,
        {-2147483647 - 1},
        0,
-       {"open windowed", "address windowed " + player + "-2147483648"}},
+       {"play windowed line 0 song -2147483648 " + player + "-2147483648 title0"}},
       {"zero value",
        DisplayMode::Windowed,
        {0},
        0,
-       {"open windowed", "address windowed " + player + "0"}},
+       {"play windowed line 0 song 0 " + player + "0 title0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeList list(c.values, c.current);
     FakeWindows windows;
-    OnResultDoubleClicked(list, c.mode, windows, site);
+    const std::optional<PlayRequest> played = OnResultDoubleClicked(list, c.mode, windows, site);
     EXPECT_EQ(windows.calls, c.calls);
+    ASSERT_TRUE(played.has_value());
+    EXPECT_EQ(played->mode, c.mode);
+    EXPECT_EQ(played->line, c.current);
+    EXPECT_EQ(played->songId, c.values[static_cast<std::size_t>(c.current)]);
+    EXPECT_EQ(played->address.str(), player + std::to_string(played->songId));
+    EXPECT_EQ(played->title.str(), "title" + std::to_string(c.current));
   }
 }
 
@@ -111,7 +119,7 @@ TEST_F(OnResultDoubleClickedTest, NoCurrentLineOpensNothingAndRequestsNothing) {
   FakeList unselected({1234567}, -1);
   for (FakeList* list : {&empty, &unselected}) {
     FakeWindows windows;
-    OnResultDoubleClicked(*list, DisplayMode::Windowed, windows, site);
+    EXPECT_FALSE(OnResultDoubleClicked(*list, DisplayMode::Windowed, windows, site).has_value());
     EXPECT_TRUE(windows.calls.empty());
   }
 }
@@ -136,7 +144,7 @@ TEST(OnResultDoubleClickedPeer, OnlyTheUsersOwnSiteGetsTheStrip) {
     FakeList list({1234567}, 0);
     FakeWindows windows;
     OnResultDoubleClicked(list, DisplayMode::Windowed, windows, site);
-    EXPECT_EQ(windows.calls.size(), 2u);
+    EXPECT_EQ(windows.calls.size(), 1u);
   }
   if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another uid";
   testing::UidListener other(47012);

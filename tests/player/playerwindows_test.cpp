@@ -18,8 +18,8 @@ using testing::ShellTest;
 using PlayerWindowsTest = ShellTest;
 
 TEST_F(PlayerWindowsTest, PlayerWindowHasItsCaptionNotesAndBlankDisabledStrip) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  PlayerWindow* window = shell->Player();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  PlayerWindow* window = program->Players().Windowed();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("青柚_歌曲"));
@@ -68,8 +68,8 @@ TEST_F(PlayerWindowsTest, PlayerWindowHasItsCaptionNotesAndBlankDisabledStrip) {
 }
 
 TEST_F(PlayerWindowsTest, FloatingPlayerIsABareStripOnTopAndInTheTaskbar) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::FloatingPlayer));
-  FloatingPlayerWindow* window = shell->FloatingPlayer();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Floating));
+  FloatingPlayerWindow* window = program->Players().Floating();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
   const Qt::WindowFlags flags = window->windowFlags();
@@ -99,8 +99,8 @@ TEST_F(PlayerWindowsTest, FloatingPlayerIsABareStripOnTopAndInTheTaskbar) {
 }
 
 TEST_F(PlayerWindowsTest, DraggingAnywhereOnTheFloatingPlayerMovesIt) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::FloatingPlayer));
-  FloatingPlayerWindow* window = shell->FloatingPlayer();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Floating));
+  FloatingPlayerWindow* window = program->Players().Floating();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   QWindow* handle = window->windowHandle();
 
@@ -130,8 +130,8 @@ TEST_F(PlayerWindowsTest, DraggingAnywhereOnTheFloatingPlayerMovesIt) {
 }
 
 TEST_F(PlayerWindowsTest, DraggingThePlayerWindowsClientAreaDoesNothing) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  PlayerWindow* window = shell->Player();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  PlayerWindow* window = program->Players().Windowed();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   QWindow* handle = window->windowHandle();
   const QPoint start = window->pos();
@@ -143,14 +143,14 @@ TEST_F(PlayerWindowsTest, DraggingThePlayerWindowsClientAreaDoesNothing) {
 }
 
 TEST_F(PlayerWindowsTest, EscClosesEitherPlayer) {
-  for (const WindowId id : {WindowId::Player, WindowId::FloatingPlayer}) {
-    ASSERT_TRUE(shell->OpenWindow(id));
-    const QPointer<QWidget> window(shell->Window(id));
+  for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
+    ASSERT_TRUE(program->Players().Open(mode));
+    const QPointer<QWidget> window(program->Players().Window(mode));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Escape);
     testing::ProcessDeferredDeletes();
     EXPECT_TRUE(window.isNull());
-    EXPECT_FALSE(shell->IsOpen(id));
+    EXPECT_EQ(program->Players().Window(mode), nullptr);
   }
 }
 

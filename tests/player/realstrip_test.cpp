@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/windows/shell.h"
+#include "app/program.h"
 #include "playback/displaymode.h"
 #include "player/floatingplayerwindow.h"
 #include "player/playerwindow.h"
@@ -23,42 +23,41 @@ namespace {
 class RealStripTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ShellOptions options;
+    ProgramOptions options;
     options.site = SongSite{Text("http://127.0.0.1:9")};
     options.search = [](const Text&, ResultList&) {};
-    shell = std::make_unique<Shell>(options);
+    program = std::make_unique<Program>(options);
   }
   void TearDown() override {
-    shell.reset();
+    program.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::unique_ptr<Shell> shell;
+  std::unique_ptr<Program> program;
 };
 
 TEST_F(RealStripTest, BothPlayersOpenWithABlankDisabledStrip) {
-  for (const WindowId id : {WindowId::Player, WindowId::FloatingPlayer}) {
-    ASSERT_TRUE(shell->OpenWindow(id));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->Window(id)));
-    BrowserStrip* strip =
-        id == WindowId::Player ? shell->Player()->Strip() : shell->FloatingPlayer()->Strip();
+  for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
+    ASSERT_TRUE(program->Players().Open(mode));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program->Players().Window(mode)));
+    BrowserStrip* strip = program->Players().Strip(mode);
     ASSERT_NE(strip, nullptr);
     EXPECT_FALSE(strip->isEnabled());
     EXPECT_TRUE(strip->Address().isEmpty());
-    if (id == WindowId::Player) {
+    if (mode == DisplayMode::Windowed) {
       EXPECT_EQ(strip->size(), QSize(256, 40));
     } else {
       // The floating player's strip fills the inside of its frame.
-      EXPECT_EQ(strip->geometry(), shell->FloatingPlayer()->contentsRect());
+      EXPECT_EQ(strip->geometry(), program->Players().Floating()->contentsRect());
     }
     EXPECT_EQ(strip->LoadsStarted(), 0);
   }
 }
 
 TEST_F(RealStripTest, APressOverTheEngineStillDragsTheFloatingPlayer) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::FloatingPlayer));
-  FloatingPlayerWindow* window = shell->FloatingPlayer();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Floating));
+  FloatingPlayerWindow* window = program->Players().Floating();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  ASSERT_TRUE(shell->SetStripAddress(DisplayMode::Floating, "about:blank"));
+  ASSERT_TRUE(program->Players().SetStripAddress(DisplayMode::Floating, "about:blank"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Strip()->LoadsFinished() > 0; }, 30000));
 
   // Over the strip, whose engine draws in widgets of its own.
@@ -76,20 +75,23 @@ TEST_F(RealStripTest, APressOverTheEngineStillDragsTheFloatingPlayer) {
 }
 
 TEST_F(RealStripTest, EachWindowBecomesActiveWhenOpened) {
-  for (const WindowId id : {WindowId::Main, WindowId::Player, WindowId::FloatingPlayer}) {
-    ASSERT_TRUE(shell->OpenWindow(id));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(shell->Window(id))) << static_cast<int>(id);
+  ASSERT_TRUE(program->Windows().OpenMain());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(program->Main()));
+  for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
+    ASSERT_TRUE(program->Players().Open(mode));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(program->Players().Window(mode)))
+        << static_cast<int>(mode);
   }
 }
 
 TEST_F(RealStripTest, EscClosesTheFloatingPlayerAndItsStripGoesWithIt) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::FloatingPlayer));
-  FloatingPlayerWindow* window = shell->FloatingPlayer();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Floating));
+  FloatingPlayerWindow* window = program->Players().Floating();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   const QPointer<BrowserStrip> strip(window->Strip());
   QTest::keyClick(window, Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(shell->IsOpen(WindowId::FloatingPlayer));
+  EXPECT_EQ(program->Players().Floating(), nullptr);
   EXPECT_TRUE(strip.isNull());
 }
 
@@ -109,8 +111,8 @@ TEST_F(RealStripTest, APlayerMadeAheadOffTheScreenDrawsAndPlaysOnceOpened) {
   testing::LoopbackServer server;
   testing::ServeColourAndTone(server);
   ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->Player()));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(program->Players().Windowed()));
   QPointer<PlayerWindow> spare;
   ASSERT_TRUE(testing::WaitUntil(
       [&] {
@@ -118,11 +120,11 @@ TEST_F(RealStripTest, APlayerMadeAheadOffTheScreenDrawsAndPlaysOnceOpened) {
         return !spare.isNull();
       },
       60000));
-  shell->Player()->close();
+  program->Players().Windowed()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
-  ASSERT_EQ(shell->Player(), spare.data());
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  ASSERT_EQ(program->Players().Windowed(), spare.data());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
   EXPECT_TRUE(spare->Strip()->Address().isEmpty());
   testing::ExpectDrawsAndPlays(*spare->Strip(), server);

@@ -20,7 +20,7 @@ class WarmUpTest : public ::testing::Test {
   std::unique_ptr<WarmUp> Make(bool spareWindow = true,
                                int spareLifetimeMs = WarmUp::kSpareLifetimeMs) {
     WarmUp::Parts parts;
-    parts.engineStep = [this] {
+    parts.warmStep = [this] {
       ++steps;
       return steps % kStepsPerWarmUp != 0;
     };
@@ -89,7 +89,11 @@ TEST_F(WarmUpTest, ASpareNobodyTakesGoesAfterItsLifetimeAndTheNextWarmUpMakesAno
   ASSERT_EQ(made.size(), 2u);
   ShellWindow* taken = warmUp->Take(WindowId::Player);
   ASSERT_EQ(taken, made[1].window.data());
-  testing::Pause(3 * kLifetimeMs);
+  // The expiry of a spare made after the take comes after any expiry still
+  // owed to the window taken.
+  warmUp->After(0);
+  ASSERT_TRUE(
+      testing::WaitUntil([&] { return made.size() == 3 && made[2].window.isNull(); }, kLimitMs));
   EXPECT_FALSE(made[1].window.isNull()) << "a window taken was deleted by the spare's expiry";
   delete taken;
 }

@@ -22,9 +22,9 @@ inline std::vector<ResultLine> ResultLines(const Text& page, const TextArray& id
   for (int i = 1; i <= n; ++i) {
     const std::string left = linkStart.str() + At(identifiers, i).str() + linkEnd.str();
     const std::string title = TextBetween(page.view(), left, titleEnd.view());
-    lines.push_back(
-        {Text::FromBytes(std::to_string(i) + "     " + DecodeCharacterReferences(title)),
-         TextToInt(At(identifiers, i))});
+    const std::string shown = DecodeCharacterReferences(title);
+    lines.push_back({Text::FromBytes(std::to_string(i) + "     " + shown),
+                     TextToInt(At(identifiers, i)), Text::FromBytes(shown)});
   }
   return lines;
 }

@@ -164,7 +164,7 @@ TEST_F(FetchCancelEdges, ACancelledSearchAddsNoLineEvenWhenLinksHadArrived) {
     cancel.Cancel();
   });
   VectorResultList list;
-  list.AddItem(Text("left from before"), 1);
+  list.AddItem(Text("left from before"), 1, Text("left from before"));
   OnSearchClicked(Text("a"), list, SongSite{Text::FromBytes(server.Origin())}, options);
   canceller.join();
   EXPECT_TRUE(list.items().empty());

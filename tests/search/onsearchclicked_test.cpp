@@ -102,8 +102,8 @@ std::string Show(const std::vector<Line>& lines) {
 // both the clearing and the current line after a search are seen.
 VectorResultList ListFromEarlierSearch() {
   VectorResultList list;
-  list.AddItem("1     stale", 1);
-  list.AddItem("2     stale", 2);
+  list.AddItem("1     stale", 1, "stale");
+  list.AddItem("2     stale", 2, "stale");
   list.SetCurrentIndex(1);
   return list;
 }
@@ -259,9 +259,9 @@ TEST(OnSearchClicked, FailedFetchLeavesListEmpty) {
 // Refuses its second line, as a list control out of room would.
 class ListRefusingSecondLine : public VectorResultList {
  public:
-  int AddItem(const Text& display, int value) override {
+  int AddItem(const Text& display, int value, const Text& title) override {
     if (++offered_ == 2) return -1;
-    return VectorResultList::AddItem(display, value);
+    return VectorResultList::AddItem(display, value, title);
   }
 
  private:

@@ -43,7 +43,10 @@ std::string Show(const std::vector<ResultLine>& lines) {
 bool SameLines(const std::vector<ResultLine>& a, const std::vector<ResultLine>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i].display == b[i].display) || a[i].value != b[i].value) return false;
+    if (!(a[i].display == b[i].display) || a[i].value != b[i].value ||
+        !(a[i].title == b[i].title)) {
+      return false;
+    }
   }
   return true;
 }
@@ -72,6 +75,7 @@ TEST(ResultLines, NumberFiveSpacesTitleAndIdValueInPageOrder) {
   const std::vector<ResultLine> lines = Compose(page, m);
   ASSERT_EQ(lines.size(), 2u) << Show(lines);
   EXPECT_EQ(lines[0].display.str(), "1     Song A");
+  EXPECT_EQ(lines[0].title.str(), "Song A");
   EXPECT_EQ(lines[0].value, 2345678);
   EXPECT_EQ(lines[1].display.str(), "2     Song B");
   EXPECT_EQ(lines[1].value, 91);

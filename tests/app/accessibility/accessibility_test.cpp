@@ -70,8 +70,8 @@ class AccessibilityTest : public ShellTest {
   FakeStrip* StripOf(DisplayMode mode) const {
     BrowserStrip* strip =
         mode == DisplayMode::Windowed
-            ? (shell->Player() ? shell->Player()->Strip() : nullptr)
-            : (shell->FloatingPlayer() ? shell->FloatingPlayer()->Strip() : nullptr);
+            ? (program->Players().Windowed() ? program->Players().Windowed()->Strip() : nullptr)
+            : (program->Players().Floating() ? program->Players().Floating()->Strip() : nullptr);
     return static_cast<FakeStrip*>(strip);
   }
 };
@@ -135,16 +135,16 @@ TEST_F(AccessibilityTest, TheLinksPressShowsTheInfoBoxThenSwitchesTheModeAfterOk
   ASSERT_NE(main, nullptr);
   for (const DisplayMode next : {DisplayMode::Floating, DisplayMode::Windowed}) {
     SCOPED_TRACE(next == DisplayMode::Floating ? "to floating" : "to windowed");
-    const DisplayMode before = shell->Mode();
+    const DisplayMode before = program->Mode();
     DisplayMode meanwhile = next;
-    ModalBoxDismisser dismisser([&](const testing::SeenBox&) { meanwhile = shell->Mode(); });
+    ModalBoxDismisser dismisser([&](const testing::SeenBox&) { meanwhile = program->Mode(); });
     ActionsOf(Of(main->Link()))->doAction(QAccessibleActionInterface::pressAction());
     // The action only asks: the box comes from the event loop, so a screen
     // reader's call returns at once.
-    EXPECT_EQ(shell->Mode(), before);
+    EXPECT_EQ(program->Mode(), before);
     ASSERT_TRUE(dismisser.WaitDismissed());
     EXPECT_EQ(meanwhile, before);
-    EXPECT_EQ(shell->Mode(), next);
+    EXPECT_EQ(program->Mode(), next);
     EXPECT_EQ(Of(main->Link())->text(QAccessible::Name), ToQString(LinkTextFor(next)));
   }
 }
@@ -171,7 +171,7 @@ TEST_F(AccessibilityTest, TheListNamesItsLinesAndSaysHowManyThereAre) {
 
   // A new search's lines replace the old ones under the same children.
   main->List()->ClearItems();
-  main->List()->AddItem("1     another", 7);
+  main->List()->AddItem("1     another", 7, "another");
   EXPECT_EQ(list->childCount(), 1);
   EXPECT_EQ(list->text(QAccessible::Description), QStringLiteral("1 首歌曲"));
   EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("1     another"));
@@ -204,8 +204,8 @@ TEST_F(AccessibilityTest, SelectingALineThroughTheListMakesItCurrentAsAClickWoul
 TEST_F(AccessibilityTest, ALinesPlayActionPlaysThatLineAsADoubleClickWould) {
   for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
     SCOPED_TRACE(mode == DisplayMode::Windowed ? "windowed" : "floating");
-    shell = std::make_unique<Shell>(Options());
-    shell->SetDisplayMode(mode);
+    program = std::make_unique<Program>(Options());
+    program->SetDisplayMode(mode);
     MainWindow* main = OpenMainWithLines(3);
     ASSERT_NE(main, nullptr);
     main->List()->SelectItem(0);
@@ -218,7 +218,7 @@ TEST_F(AccessibilityTest, ALinesPlayActionPlaysThatLineAsADoubleClickWould) {
         << StripOf(mode)->addresses.back().toString().toStdString();
 
     // The player window and its strip say which song plays.
-    QWidget* player = shell->Window(PlayerWindowId(mode));
+    QWidget* player = testing::WindowOf(*program, PlayerWindowId(mode));
     EXPECT_EQ(Of(player)->text(QAccessible::Description), QStringLiteral("title2"));
     EXPECT_EQ(Of(StripOf(mode))->text(QAccessible::Name), QStringLiteral("title2"));
     if (mode == DisplayMode::Floating) {
@@ -230,7 +230,7 @@ TEST_F(AccessibilityTest, ALinesPlayActionPlaysThatLineAsADoubleClickWould) {
     ASSERT_TRUE(WaitUntil([&] { return StripOf(mode)->addresses.size() == 2; }, 10000));
     EXPECT_TRUE(StripOf(mode)->addresses.back().toString().endsWith(QStringLiteral("songid=102")));
     EXPECT_EQ(Of(player)->text(QAccessible::Description), QStringLiteral("title3"));
-    shell = nullptr;
+    program = nullptr;
     ProcessDeferredDeletes();
   }
 }
@@ -238,8 +238,8 @@ TEST_F(AccessibilityTest, ALinesPlayActionPlaysThatLineAsADoubleClickWould) {
 TEST_F(AccessibilityTest, OnlyWindowsAPersonCanSeeAreReported) {
   MainWindow* main = OpenMain();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->Player()));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(program->Players().Windowed()));
 
   // A window made ahead: shown, but kept off the screen.
   std::unique_ptr<PlayerWindow> ahead(PlayerWindow::Create(testing::FakeStripFactory()));
@@ -251,10 +251,11 @@ TEST_F(AccessibilityTest, OnlyWindowsAPersonCanSeeAreReported) {
 
   const std::vector<QObject*> reported = ReportedWindows();
   EXPECT_NE(std::find(reported.begin(), reported.end(), main), reported.end());
-  EXPECT_NE(std::find(reported.begin(), reported.end(), shell->Player()), reported.end());
+  EXPECT_NE(std::find(reported.begin(), reported.end(), program->Players().Windowed()),
+            reported.end());
   EXPECT_EQ(std::find(reported.begin(), reported.end(), ahead.get()), reported.end());
   EXPECT_TRUE(Of(ahead.get())->state().invisible);
-  EXPECT_FALSE(Of(shell->Player())->state().invisible);
+  EXPECT_FALSE(Of(program->Players().Windowed())->state().invisible);
   QAccessibleInterface* app = Of(qApp);
   EXPECT_EQ(app->indexOfChild(Of(ahead.get())), -1);
   EXPECT_GE(app->indexOfChild(Of(main)), 0);
@@ -272,8 +273,8 @@ TEST_F(AccessibilityTest, OnlyWindowsAPersonCanSeeAreReported) {
 TEST_F(AccessibilityTest, OnlyTheObjectWithTheKeyboardFocusReportsTheFocus) {
   MainWindow* main = OpenMainWithLines(2);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(shell->Player()));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program->Players().Windowed()));
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main));
   main->KeywordBox()->setFocus();

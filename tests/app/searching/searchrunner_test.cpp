@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/program.h"
 #include "app/runtimeerrorrelay.h"
 #include "app/widgets/resultlistview.h"
-#include "app/windows/shell.h"
 #include "search/vectorresultlist.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/app/searching/searchsite.h"
@@ -68,7 +68,7 @@ std::vector<std::string> Lines(const ResultListView& list) {
   return lines;
 }
 
-// A shell whose search goes to a loopback site.
+// A program whose search goes to a loopback site.
 class AsyncSearchTest : public testing::SiteShellTest {};
 
 // Counts the paint events a widget gets.
@@ -142,7 +142,7 @@ TEST_F(AsyncSearchTest, ASecondClickReplacesTheRunningSearchAndClosesItsTransfer
   EXPECT_EQ(Lines(*main->List()), LinesFor("second", 2));
   EXPECT_TRUE(WaitUntil([&] { return firstClosed.load(); }, kSearchLimitMs));
   EXPECT_TRUE(
-      WaitUntil([&] { return shell_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
+      WaitUntil([&] { return program_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
 }
 
 // Each search lists as many songs as the digit in its key plus one, so lines
@@ -162,10 +162,10 @@ TEST_F(AsyncSearchTest, TenQuickClicksListExactlyTheLastSearchNumberedFromOne) {
   EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
   // Lines that came late from a replaced search would land after this.
   EXPECT_TRUE(
-      WaitUntil([&] { return shell_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
+      WaitUntil([&] { return program_->Searches()->SearchesInFlight() == 0; }, kSearchLimitMs));
   EXPECT_EQ(Lines(*main->List()), LinesFor("k9", 10));
   // The threads of the replaced searches end; one waits for the next search.
-  EXPECT_TRUE(WaitUntil([&] { return shell_->Searches()->ThreadCount() == 1; }, kSearchLimitMs));
+  EXPECT_TRUE(WaitUntil([&] { return program_->Searches()->ThreadCount() == 1; }, kSearchLimitMs));
 }
 
 TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
@@ -173,7 +173,7 @@ TEST_F(AsyncSearchTest, AFailedSearchLeavesTheListEmptyAndTheCursorPlain) {
   const SearchSite site([](Connection&, const std::string&, const std::string&) {});
   MainWindow* main = Open(site);
   ASSERT_NE(main, nullptr);
-  main->List()->AddItem(Text("from before"), 1);
+  main->List()->AddItem(Text("from before"), 1, Text("from before"));
   Click(*main, QStringLiteral("x"));
   EXPECT_EQ(main->List()->ItemCount(), 0);
   ASSERT_TRUE(WaitForSearchEnd(*main));
@@ -212,13 +212,13 @@ TEST_F(AsyncSearchTest, ClosingTheMainWindowDuringASearchEndsTheProgramAndTheTra
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     giveUp.start(5000);
-    EXPECT_EQ(shell_->Run(), 0);
+    EXPECT_EQ(program_->Windows().Run(), 0);
     giveUp.stop();
-    EXPECT_FALSE(shell_->IsOpen(WindowId::Main));
-    EXPECT_FALSE(shell_->Searches()->Busy());
-    // The shell waits for the search thread as it goes; without the cancel
+    EXPECT_FALSE(testing::IsOpen(*program_, WindowId::Main));
+    EXPECT_FALSE(program_->Searches()->Busy());
+    // The program waits for the search thread as it goes; without the cancel
     // that would take until the fetch's own limits, half a minute.
-    shell_.reset();
+    program_.reset();
     EXPECT_LT(Clock::now() - closing, 5s);
     EXPECT_TRUE(WaitUntil([&] { return peerClosed.load(); }, kSearchLimitMs));
   }
@@ -234,7 +234,7 @@ TEST(SearchRunnerTest, SearchesOneAfterAnotherEachListTheirOwnLinesOnOneWaitingW
       const std::lock_guard lock(mutex);
       threads.push_back(std::this_thread::get_id());
     }
-    for (int i = 1; i <= 3; ++i) list.AddItem(keyword, i);
+    for (int i = 1; i <= 3; ++i) list.AddItem(keyword, i, keyword);
   });
   VectorResultList list;
   for (const char* keyword : {"first", "second", "third"}) {
@@ -267,7 +267,7 @@ TEST(SearchRunnerTest, BackToBackSearchesWhileAWorkerWaitsEachRunExactlyOnce) {
       const std::lock_guard lock(mutex);
       ++runs[keyword.str()];
     }
-    list.AddItem(keyword, 1);
+    list.AddItem(keyword, 1, keyword);
   });
   VectorResultList list;
   const auto settled = [&runner] {

@@ -60,20 +60,20 @@ SearchSite::SearchSite(Answer answer)
       }) {}
 
 void SiteShellTest::TearDown() {
-  shell_.reset();
+  program_.reset();
   ProcessDeferredDeletes();
 }
 
-MainWindow* SiteShellTest::Open(const SearchSite& site, std::function<bool()> warmStrip) {
-  ShellOptions options;
+MainWindow* SiteShellTest::Open(const SearchSite& site, std::function<bool()> warmStep) {
+  ProgramOptions options;
   options.site = SongSite{Text::FromBytes(site.Origin())};
   options.makeStrip = FakeStripFactory();
   // Stand-in strips and no engine: the warm-up only where a test watches it.
-  options.warmUp = static_cast<bool>(warmStrip);
-  options.warmStrip = std::move(warmStrip);
-  shell_ = std::make_unique<Shell>(options);
-  EXPECT_TRUE(shell_->OpenWindow(WindowId::Main));
-  MainWindow* main = shell_->Main();
+  options.warmUp = static_cast<bool>(warmStep);
+  options.warmStep = std::move(warmStep);
+  program_ = std::make_unique<Program>(options);
+  EXPECT_TRUE(program_->Windows().OpenMain());
+  MainWindow* main = program_->Main();
   if (main != nullptr) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
   }

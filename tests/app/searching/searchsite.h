@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "app/windows/mainwindow.h"
-#include "app/windows/shell.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/scriptedserver.h"
 
@@ -46,15 +46,15 @@ class SearchSite {
   ScriptedServer server_;
 };
 
-// A shell on stand-in strips whose search is the program's own, against a
+// A program on stand-in strips whose search is the program's own, against a
 // loopback site.
 class SiteShellTest : public ::testing::Test {
  protected:
   void TearDown() override;
 
-  // Opens the main window of a new shell searching `site`; with `warmStrip`,
-  // the warm-up runs and each of its engine steps is `warmStrip`.
-  MainWindow* Open(const SearchSite& site, std::function<bool()> warmStrip = {});
+  // Opens the main window of a new program searching `site`; with `warmStep`,
+  // the warm-up runs and each of its engine steps is `warmStep`.
+  MainWindow* Open(const SearchSite& site, std::function<bool()> warmStep = {});
 
   // Types `keyword` and clicks the search button.
   static void Click(MainWindow& main, const QString& keyword);
@@ -63,7 +63,7 @@ class SiteShellTest : public ::testing::Test {
   static bool WaitForSearchEnd(const MainWindow& main);
 
   ProxylessEnvironment proxyless_;
-  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Program> program_;
 };
 
 }  // namespace qingyou::testing

@@ -32,13 +32,20 @@ TEST_F(ResultListViewTest, KeepsItemsInTheOrderAddedWithTheirValues) {
   const struct {
     const char* utf8;
     int value;
-  } items[] = {{"3     zebra", 2345678}, {"2     apple", -1}, {"10     月亮", 0}, {"1     ", 91}};
-  for (const auto& item : items) list.AddItem(Utf8ToGbk(item.utf8), item.value);
+    const char* title;
+  } items[] = {{"3     zebra", 2345678, "zebra"},
+               {"2     apple", -1, "apple"},
+               {"10     月亮", 0, "月亮"},
+               {"1     ", 91, ""}};
+  for (const auto& item : items) {
+    list.AddItem(Utf8ToGbk(item.utf8), item.value, Utf8ToGbk(item.title));
+  }
 
   ASSERT_EQ(list.ItemCount(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(list.ItemText(i), Utf8ToGbk(items[i].utf8)) << i;
     EXPECT_EQ(list.GetItemValue(i), items[i].value) << i;
+    EXPECT_EQ(list.ItemTitle(i), Utf8ToGbk(items[i].title)) << i;
     EXPECT_EQ(list.model()->index(i, 0).data(Qt::UserRole).toInt(), items[i].value) << i;
   }
   EXPECT_EQ(list.model()->index(2, 0).data().toString(), QStringLiteral("10     月亮"));
@@ -51,7 +58,7 @@ TEST_F(ResultListViewTest, GetItemValueIsMinusOneOutsideTheItems) {
     EXPECT_EQ(list.GetItemValue(index), -1) << index;
   }
   // An item whose value is -1 is told apart only by the index being inside.
-  list.AddItem("4     minus one", -1);
+  list.AddItem("4     minus one", -1, "minus one");
   EXPECT_EQ(list.GetItemValue(3), -1);
   EXPECT_EQ(list.GetItemValue(2), 102);
 }

@@ -30,7 +30,7 @@ class KeyboardTest : public ShellTest {
   // A main window in `mode` holding `lines` lines "<i>     title<i>" with
   // values 100+i, the focus in the keyword box.
   MainWindow* OpenMainWithLines(int lines, DisplayMode mode = DisplayMode::Windowed) {
-    shell->SetDisplayMode(mode);
+    program->SetDisplayMode(mode);
     MainWindow* main = OpenMain();
     if (main == nullptr || !testing::AddNumberedLines(*main->List(), lines)) return nullptr;
     main->KeywordBox()->setFocus();
@@ -43,7 +43,7 @@ class KeyboardTest : public ShellTest {
   }
 
   FakeStrip* StripOf(DisplayMode mode) const {
-    return static_cast<FakeStrip*>(shell->Strip(PlayerWindowId(mode)));
+    return static_cast<FakeStrip*>(program->Players().Strip(mode));
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(KeyboardTest, DownInTheBoxReachesTheCurrentLineElseLineOneAndUpOnLineOneC
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) +
                    (mode == DisplayMode::Windowed ? " windowed" : " floating"));
-      shell = std::make_unique<Shell>(Options());
+      program = std::make_unique<Program>(Options());
       MainWindow* main = OpenMainWithLines(c.lines, mode);
       ASSERT_NE(main, nullptr);
       main->List()->SelectItem(c.currentBefore);
@@ -98,31 +98,32 @@ TEST_F(KeyboardTest, DownInTheBoxReachesTheCurrentLineElseLineOneAndUpOnLineOneC
 TEST_F(KeyboardTest, EnterOnALinePlaysItAsADoubleClickWouldInBothModes) {
   for (const DisplayMode mode : {DisplayMode::Windowed, DisplayMode::Floating}) {
     SCOPED_TRACE(mode == DisplayMode::Windowed ? "windowed" : "floating");
-    shell = std::make_unique<Shell>(Options());
+    program = std::make_unique<Program>(Options());
     std::vector<int> played;
-    shell->SetPlayListener([&](int line) { played.push_back(line); });
+    program->SetPlayListener([&](int line) { played.push_back(line); });
     MainWindow* main = OpenMainWithLines(3, mode);
     ASSERT_NE(main, nullptr);
 
     // Enter in the box plays nothing, nor does it search.
     Press(Qt::Key_Return);
     EXPECT_TRUE(played.empty());
-    EXPECT_FALSE(shell->IsOpen(PlayerWindowId(mode)));
+    EXPECT_FALSE(testing::IsOpen(*program, PlayerWindowId(mode)));
 
     Press(Qt::Key_Down);
     Press(Qt::Key_Down);
     Press(Qt::Key_Return);
-    ASSERT_TRUE(shell->IsOpen(PlayerWindowId(mode)));
-    EXPECT_FALSE(shell->IsOpen(PlayerWindowId(OtherMode(mode))));
+    ASSERT_TRUE(testing::IsOpen(*program, PlayerWindowId(mode)));
+    EXPECT_FALSE(testing::IsOpen(*program, PlayerWindowId(OtherMode(mode))));
     ASSERT_EQ(StripOf(mode)->addresses.size(), 1u);
     EXPECT_EQ(StripOf(mode)->Address().toString(),
               QStringLiteral("http://127.0.0.1:9/player.swf?songtype=fc&songid=101"));
     EXPECT_EQ(played, std::vector<int>{1});
     EXPECT_EQ(main->List()->CurrentIndex(), 1);
     // The player says which song plays, as after a double-click.
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(shell->Window(PlayerWindowId(mode)))
-                  ->text(QAccessible::Description),
-              QStringLiteral("title2"));
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(testing::WindowOf(*program, PlayerWindowId(mode)))
+            ->text(QAccessible::Description),
+        QStringLiteral("title2"));
 
     // The keypad's Enter on the next line plays it in the same window.
     main->activateWindow();
@@ -134,7 +135,7 @@ TEST_F(KeyboardTest, EnterOnALinePlaysItAsADoubleClickWouldInBothModes) {
     EXPECT_TRUE(StripOf(mode)->Address().toString().endsWith(QStringLiteral("songid=102")));
     EXPECT_EQ(played, (std::vector<int>{1, 2}));
     EXPECT_EQ(searches.size(), 0u);
-    shell = nullptr;
+    program = nullptr;
     testing::ProcessDeferredDeletes();
   }
 }
@@ -164,19 +165,20 @@ TEST_F(KeyboardTest, TheModeKeyPressesTheLinkFromAnywhereInTheWindowAndTypesNoth
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     c.widget->setFocus();
     DisplayMode meanwhile = c.modeAfter;
-    const ModalBoxDismisser dismisser([&](const testing::SeenBox&) { meanwhile = shell->Mode(); });
+    const ModalBoxDismisser dismisser(
+        [&](const testing::SeenBox&) { meanwhile = program->Mode(); });
     Press(Qt::Key_M, Qt::AltModifier);
     ASSERT_TRUE(dismisser.Seen().seen);
     EXPECT_EQ(dismisser.Seen().text, c.message);
     EXPECT_NE(meanwhile, c.modeAfter);
-    EXPECT_EQ(shell->Mode(), c.modeAfter);
+    EXPECT_EQ(program->Mode(), c.modeAfter);
     EXPECT_EQ(main->windowTitle(), c.captionAfter);
     // Nothing reached the box's text, selected as it was.
     EXPECT_EQ(main->KeywordBox()->text(), QStringLiteral("月亮"));
   }
   EXPECT_TRUE(searches.empty());
-  EXPECT_FALSE(shell->IsOpen(WindowId::Player));
-  EXPECT_FALSE(shell->IsOpen(WindowId::FloatingPlayer));
+  EXPECT_FALSE(testing::IsOpen(*program, WindowId::Player));
+  EXPECT_FALSE(testing::IsOpen(*program, WindowId::FloatingPlayer));
 
   // A screen reader announces the key with the link's action.
   QAccessibleInterface* link = QAccessible::queryAccessibleInterface(main->Link());

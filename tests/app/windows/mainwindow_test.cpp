@@ -23,11 +23,11 @@ using testing::ShellTest;
 using MainWindowTest = ShellTest;
 
 TEST_F(MainWindowTest, StartsAloneCentredWithItsCaptionLinkAndEmptyControls) {
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Main));
-  MainWindow* window = shell->Main();
+  ASSERT_TRUE(program->Windows().OpenMain());
+  MainWindow* window = program->Main();
   ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(shell->IsOpen(WindowId::Player));
-  EXPECT_FALSE(shell->IsOpen(WindowId::FloatingPlayer));
+  EXPECT_FALSE(testing::IsOpen(*program, WindowId::Player));
+  EXPECT_FALSE(testing::IsOpen(*program, WindowId::FloatingPlayer));
   EXPECT_EQ(testing::VisibleTopLevelCount(), 1);
   EXPECT_TRUE(window->isVisible());
 
@@ -37,7 +37,7 @@ TEST_F(MainWindowTest, StartsAloneCentredWithItsCaptionLinkAndEmptyControls) {
   EXPECT_TRUE(window->KeywordBox()->text().isEmpty());
   EXPECT_EQ(window->List()->ItemCount(), 0);
   EXPECT_EQ(window->List()->CurrentIndex(), -1);
-  EXPECT_EQ(shell->Mode(), DisplayMode::Windowed);
+  EXPECT_EQ(program->Mode(), DisplayMode::Windowed);
 
   // The outer size holds whatever frame the platform adds (the offscreen
   // platform pretends a thin one).
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, TabMovesBetweenTheKeywordBoxAndTheButtonOnly) {
                                         : std::string("none"));
   }
   // Clicking the list gives it the focus; Tab goes on from there to a tab stop.
-  window->List()->AddItem("1     a", 1);
+  window->List()->AddItem("1     a", 1, "a");
   QTest::mouseClick(window->List()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(QApplication::focusWidget(), window->List());
   QTest::keyClick(window->List(), Qt::Key_Tab);
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, EscClosesItWhereverTheFocusIs) {
     QTest::keyClick(target, Qt::Key_Escape);
     testing::ProcessDeferredDeletes();
     EXPECT_TRUE(alive.isNull());
-    EXPECT_FALSE(shell->IsOpen(WindowId::Main));
+    EXPECT_FALSE(testing::IsOpen(*program, WindowId::Main));
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, RightButtonOnTheLinkChangesNothing) {
   QTest::mousePress(window->Link(), Qt::RightButton);
   QTest::mouseRelease(window->Link(), Qt::RightButton);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(shell->Mode(), DisplayMode::Windowed);
+  EXPECT_EQ(program->Mode(), DisplayMode::Windowed);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("青柚_歌曲   [窗口]"));
   EXPECT_EQ(window->Link()->text(), QStringLiteral("悬浮模式"));
 }

@@ -1,4 +1,4 @@
-#include "app/windows/shell.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,11 @@ TEST_F(ShellTest, OpeningAnOpenWindowReusesIt) {
   ASSERT_NE(OpenMain(), nullptr);
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(shell->OpenWindow(c.id));
+    ASSERT_TRUE(testing::OpenWindow(*program, c.id));
     const int before = static_cast<int>(QApplication::topLevelWidgets().size());
-    const QWidget* first = shell->Window(c.id);
-    ASSERT_TRUE(shell->OpenWindow(c.id));
-    EXPECT_EQ(shell->Window(c.id), first);
+    const QWidget* first = testing::WindowOf(*program, c.id);
+    ASSERT_TRUE(testing::OpenWindow(*program, c.id));
+    EXPECT_EQ(testing::WindowOf(*program, c.id), first);
     EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
   }
 }
@@ -58,56 +58,56 @@ TEST_F(ShellTest, OpeningAnOpenWindowReusesIt) {
 TEST_F(ShellTest, OpeningAMinimisedWindowRestoresItAndAnotherOneIsActivated) {
   MainWindow* main = OpenMain();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  PlayerWindow* player = shell->Player();
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  PlayerWindow* player = program->Players().Windowed();
   ASSERT_TRUE(QTest::qWaitForWindowActive(player));
 
   player->showMinimized();
   QCoreApplication::processEvents();
   ASSERT_TRUE(player->isMinimized());
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
-  EXPECT_EQ(shell->Player(), player);
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  EXPECT_EQ(program->Players().Windowed(), player);
   EXPECT_FALSE(player->isMinimized());
   EXPECT_TRUE(player->isVisible());
   EXPECT_TRUE(QTest::qWaitForWindowActive(player));
 
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
   EXPECT_TRUE(QTest::qWaitForWindowActive(player));
   EXPECT_EQ(QApplication::activeWindow(), player);
 }
 
 TEST(ShellFailure, APlayerWindowWithoutAStripIsNotOpenedAndNothingChanges) {
-  ShellOptions options;
+  ProgramOptions options;
   options.makeStrip = testing::FailingStripFactory();
   options.warmUp = false;
   options.search = [](const Text&, ResultList&) {};
-  Shell shell(options);
-  ASSERT_TRUE(shell.OpenWindow(WindowId::Main));
+  Program program(options);
+  ASSERT_TRUE(program.Windows().OpenMain());
   const int before = static_cast<int>(QApplication::topLevelWidgets().size());
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(shell.OpenWindow(c.id));
-    EXPECT_FALSE(shell.IsOpen(c.id));
+    EXPECT_FALSE(testing::OpenWindow(program, c.id));
+    EXPECT_FALSE(testing::IsOpen(program, c.id));
   }
-  EXPECT_FALSE(shell.SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/x"));
-  EXPECT_FALSE(shell.SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/x"));
+  EXPECT_FALSE(program.Players().SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/x"));
+  EXPECT_FALSE(program.Players().SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/x"));
   ProcessDeferredDeletes();
   EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
-  EXPECT_TRUE(shell.IsOpen(WindowId::Main));
+  EXPECT_TRUE(testing::IsOpen(program, WindowId::Main));
 }
 
 TEST_F(ShellTest, StripAddressGoesToTheOpenWindowOfThatKindOnEverySet) {
-  EXPECT_FALSE(shell->SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/a"));
-  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
-  EXPECT_FALSE(shell->SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/a"));
+  EXPECT_FALSE(program->Players().SetStripAddress(DisplayMode::Windowed, "http://127.0.0.1:9/a"));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
+  EXPECT_FALSE(program->Players().SetStripAddress(DisplayMode::Floating, "http://127.0.0.1:9/a"));
 
-  auto* strip = static_cast<FakeStrip*>(shell->Player()->Strip());
+  auto* strip = static_cast<FakeStrip*>(program->Players().Windowed()->Strip());
   EXPECT_TRUE(strip->addresses.empty());
   const Text url = "http://127.0.0.1:9/player.swf?songtype=fc&songid=-1";
-  EXPECT_TRUE(shell->SetStripAddress(DisplayMode::Windowed, url));
-  EXPECT_TRUE(shell->SetStripAddress(DisplayMode::Windowed, url));
+  EXPECT_TRUE(program->Players().SetStripAddress(DisplayMode::Windowed, url));
+  EXPECT_TRUE(program->Players().SetStripAddress(DisplayMode::Windowed, url));
   ASSERT_EQ(strip->addresses.size(), 2u);
   EXPECT_EQ(strip->addresses[1].toString(),
             QStringLiteral("http://127.0.0.1:9/player.swf?songtype=fc&songid=-1"));
@@ -118,39 +118,39 @@ TEST_F(ShellTest, AReopenedPlayerStartsFromItsLayoutWithABlankStrip) {
     SCOPED_TRACE(c.name);
     const DisplayMode mode =
         c.id == WindowId::Player ? DisplayMode::Windowed : DisplayMode::Floating;
-    ASSERT_TRUE(shell->Open(mode));
-    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/one"));
-    QWidget* window = shell->Window(c.id);
+    ASSERT_TRUE(program->Players().Open(mode));
+    ASSERT_TRUE(program->Players().SetStripAddress(mode, "http://127.0.0.1:9/one"));
+    QWidget* window = testing::WindowOf(*program, c.id);
     window->move(10, 10);
     const QPointer<QWidget> old(window);
     window->close();
     ProcessDeferredDeletes();
     ASSERT_TRUE(old.isNull());
-    EXPECT_FALSE(shell->IsOpen(c.id));
+    EXPECT_FALSE(testing::IsOpen(*program, c.id));
 
-    ASSERT_TRUE(shell->Open(mode));
-    BrowserStrip* strip =
-        c.id == WindowId::Player ? shell->Player()->Strip() : shell->FloatingPlayer()->Strip();
+    ASSERT_TRUE(program->Players().Open(mode));
+    BrowserStrip* strip = c.id == WindowId::Player ? program->Players().Windowed()->Strip()
+                                                   : program->Players().Floating()->Strip();
     EXPECT_TRUE(strip->Address().isEmpty());
-    EXPECT_NE(shell->Window(c.id)->pos(), QPoint(10, 10));
+    EXPECT_NE(testing::WindowOf(*program, c.id)->pos(), QPoint(10, 10));
   }
 }
 
 TEST_F(ShellTest, OpeningRightAfterACloseMakesANewWindowNotTheOneOnItsWayOut) {
   for (const WindowCase& c : kPlayerWindows) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(shell->OpenWindow(c.id));
-    const QPointer<QWidget> old(shell->Window(c.id));
+    ASSERT_TRUE(testing::OpenWindow(*program, c.id));
+    const QPointer<QWidget> old(testing::WindowOf(*program, c.id));
     old->close();
     // The closed window still exists until the event loop deletes it.
     ASSERT_FALSE(old.isNull());
-    EXPECT_FALSE(shell->IsOpen(c.id));
-    ASSERT_TRUE(shell->OpenWindow(c.id));
-    EXPECT_NE(shell->Window(c.id), old.data());
-    EXPECT_TRUE(shell->Window(c.id)->isVisible());
+    EXPECT_FALSE(testing::IsOpen(*program, c.id));
+    ASSERT_TRUE(testing::OpenWindow(*program, c.id));
+    EXPECT_NE(testing::WindowOf(*program, c.id), old.data());
+    EXPECT_TRUE(testing::WindowOf(*program, c.id)->isVisible());
     ProcessDeferredDeletes();
     EXPECT_TRUE(old.isNull());
-    EXPECT_TRUE(shell->IsOpen(c.id));
+    EXPECT_TRUE(testing::IsOpen(*program, c.id));
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(ShellTest, OpeningRightAfterACloseMakesANewWindowNotTheOneOnItsWayOut) {
 // windows has been destroyed.
 TEST_F(ShellTest, ClosingTheMainWindowKeepsTheProgramRunningWhileAPlayerIsOpen) {
   ASSERT_NE(OpenMain(), nullptr);
-  ASSERT_TRUE(shell->OpenWindow(WindowId::Player));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
 
   bool stillRunningWithoutMain = false;
   bool timedOut = false;
@@ -170,60 +170,61 @@ TEST_F(ShellTest, ClosingTheMainWindowKeepsTheProgramRunningWhileAPlayerIsOpen) 
   });
   watchdog.start(10000);
 
-  QTimer::singleShot(0, [&] { shell->Main()->close(); });
+  QTimer::singleShot(0, [&] { program->Main()->close(); });
   QTimer::singleShot(100, [&] {
     // The main window is gone, the loop still turns, the player is open.
-    stillRunningWithoutMain = !shell->IsOpen(WindowId::Main) && shell->IsOpen(WindowId::Player);
+    stillRunningWithoutMain =
+        !testing::IsOpen(*program, WindowId::Main) && testing::IsOpen(*program, WindowId::Player);
     // A message box coming and going is not one of the program's windows.
     QMessageBox box;
     QTimer::singleShot(0, &box, &QMessageBox::accept);
     box.exec();
     QTimer::singleShot(100, [&] {
-      if (shell->IsOpen(WindowId::Player)) shell->Player()->close();
+      if (testing::IsOpen(*program, WindowId::Player)) program->Players().Windowed()->close();
     });
   });
 
-  const int code = shell->Run();
+  const int code = program->Windows().Run();
   EXPECT_FALSE(timedOut);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(stillRunningWithoutMain);
-  EXPECT_FALSE(shell->AnyWindowOpen());
+  EXPECT_FALSE(program->Windows().AnyWindowOpen());
 }
 
 TEST_F(ShellTest, RunReturnsAtOnceWhenNoWindowIsOpen) {
   ASSERT_NE(OpenMain(), nullptr);
-  shell->Main()->close();
+  program->Main()->close();
   ProcessDeferredDeletes();
-  ASSERT_FALSE(shell->AnyWindowOpen());
+  ASSERT_FALSE(program->Windows().AnyWindowOpen());
   // Would end a loop that Run wrongly entered; dies with the test otherwise.
   QTimer stray;
   stray.setSingleShot(true);
   QObject::connect(&stray, &QTimer::timeout, [] { QCoreApplication::exit(99); });
   stray.start(0);
-  EXPECT_EQ(shell->Run(), 0);
+  EXPECT_EQ(program->Windows().Run(), 0);
 }
 
-// A shell whose warm-up has nothing of an engine to start and whose strips
+// A program whose warm-up has nothing of an engine to start and whose strips
 // are remembered as they are made, so that the player window the warm-up
 // makes ahead is the window of the strip made last.
 class SpareWindowTest : public ShellTest {
  protected:
   void SetUp() override { MakeShell(); }
 
-  // A new shell, in place of the one there was, with no strip made yet.
+  // A new program, in place of the one there was, with no strip made yet.
   void MakeShell() {
-    shell = nullptr;
+    program = nullptr;
     ProcessDeferredDeletes();
     strips.clear();
-    ShellOptions options = Options();
+    ProgramOptions options = Options();
     options.makeStrip = [this](QWidget* parent) -> BrowserStrip* {
       auto* strip = new FakeStrip(parent);
       strips.push_back(strip);
       return strip;
     };
     options.warmUp = true;
-    options.warmStrip = [] { return false; };
-    shell = std::make_unique<Shell>(options);
+    options.warmStep = [] { return false; };
+    program = std::make_unique<Program>(options);
   }
 
   // Waits until `count` strips have been made; the window of the last one.
@@ -242,17 +243,17 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     const DisplayMode mode =
         c.id == WindowId::Player ? DisplayMode::Windowed : DisplayMode::Floating;
     MakeShell();
-    shell->SetDisplayMode(mode);
+    program->SetDisplayMode(mode);
     ASSERT_NE(OpenMain(), nullptr);
     // Nothing is made ahead before a player window (or a search) asks for it.
     EXPECT_FALSE(testing::WaitUntil([&] { return !strips.empty(); }, 1000));
 
-    ASSERT_TRUE(shell->Open(mode));
-    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/one"));
+    ASSERT_TRUE(program->Players().Open(mode));
+    ASSERT_TRUE(program->Players().SetStripAddress(mode, "http://127.0.0.1:9/one"));
     ASSERT_EQ(strips.size(), 1u);
     const QPointer<QWidget> spare = WaitForStrips(2);
     ASSERT_FALSE(spare.isNull());
-    EXPECT_NE(spare.data(), shell->Window(c.id));
+    EXPECT_NE(spare.data(), testing::WindowOf(*program, c.id));
     EXPECT_TRUE(spare->testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_FALSE(spare->windowHandle() != nullptr && spare->windowHandle()->isVisible());
     QAccessibleInterface* asSpare = QAccessible::queryAccessibleInterface(spare.data());
@@ -260,11 +261,11 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     EXPECT_TRUE(asSpare->state().invisible);
     const QAccessible::Id spareId = QAccessible::uniqueId(asSpare);
 
-    shell->Window(c.id)->close();
+    testing::WindowOf(*program, c.id)->close();
     ProcessDeferredDeletes();
-    ASSERT_TRUE(shell->Open(mode));
+    ASSERT_TRUE(program->Players().Open(mode));
     // The double-click made no window and no strip: it showed the spare.
-    EXPECT_EQ(shell->Window(c.id), spare.data());
+    EXPECT_EQ(testing::WindowOf(*program, c.id), spare.data());
     EXPECT_EQ(strips.size(), 2u);
     EXPECT_FALSE(spare->testAttribute(Qt::WA_DontShowOnScreen));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(spare.data()));
@@ -276,16 +277,16 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
     EXPECT_FALSE(asPlayer->state().invisible);
     ASSERT_FALSE(strips[1].isNull());
     EXPECT_TRUE(strips[1]->Address().isEmpty());
-    ASSERT_TRUE(shell->SetStripAddress(mode, "http://127.0.0.1:9/two"));
+    ASSERT_TRUE(program->Players().SetStripAddress(mode, "http://127.0.0.1:9/two"));
     EXPECT_EQ(strips[1]->addresses,
               std::vector<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/two"))});
 
     // The window shown makes the warm-up make the next one; it goes with
-    // the shell.
+    // the program.
     const QPointer<QWidget> next = WaitForStrips(3);
     ASSERT_FALSE(next.isNull());
     EXPECT_NE(next.data(), spare.data());
-    shell = nullptr;
+    program = nullptr;
     ProcessDeferredDeletes();
     EXPECT_TRUE(next.isNull());
   }
@@ -293,15 +294,15 @@ TEST_F(SpareWindowTest, TheNextPlayerIsTheOneMadeAheadOffTheScreenWithABlankStri
 
 TEST_F(SpareWindowTest, ASpareOfTheOtherModeIsNotShownAndIsReplacedByOneOfTheNewMode) {
   ASSERT_NE(OpenMain(), nullptr);
-  ASSERT_TRUE(shell->Open(DisplayMode::Windowed));
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Windowed));
   const QPointer<QWidget> windowedSpare = WaitForStrips(2);
   ASSERT_NE(qobject_cast<PlayerWindow*>(windowedSpare.data()), nullptr);
 
   // The link switched to floating while the windowed player played.
-  shell->SetDisplayMode(DisplayMode::Floating);
-  ASSERT_TRUE(shell->Open(DisplayMode::Floating));
+  program->SetDisplayMode(DisplayMode::Floating);
+  ASSERT_TRUE(program->Players().Open(DisplayMode::Floating));
   EXPECT_EQ(strips.size(), 3u);
-  EXPECT_NE(shell->FloatingPlayer()->Strip(), strips[1].data());
+  EXPECT_NE(program->Players().Floating()->Strip(), strips[1].data());
   ASSERT_FALSE(windowedSpare.isNull());
   EXPECT_TRUE(windowedSpare->testAttribute(Qt::WA_DontShowOnScreen));
 
@@ -311,7 +312,7 @@ TEST_F(SpareWindowTest, ASpareOfTheOtherModeIsNotShownAndIsReplacedByOneOfTheNew
   EXPECT_TRUE(windowedSpare.isNull());
 }
 
-// A shell searching a loopback site, with a warm-up whose engine steps a
+// A program searching a loopback site, with a warm-up whose engine steps a
 // test counts.
 class ShellWarmUpTest : public testing::SiteShellTest {};
 
@@ -338,7 +339,7 @@ TEST_F(ShellWarmUpTest, TheEngineWarmsUpOnlyAfterASearchHasListedLines) {
     return steps < 3;
   });
   ASSERT_NE(main, nullptr);
-  QObject::connect(shell_->Searches(), &SearchRunner::filled, main,
+  QObject::connect(program_->Searches(), &SearchRunner::filled, main,
                    [&] { stepsWhenListed = steps; });
 
   Click(*main, QStringLiteral("none"));

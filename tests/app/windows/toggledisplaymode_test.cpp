@@ -36,7 +36,7 @@ class ToggleDisplayModeTest : public ShellTest {
     const ModalBoxDismisser dismisser([&](const SeenBox&) {
       press.captionMeanwhile = window->windowTitle();
       press.linkMeanwhile = window->Link()->text();
-      press.modeMeanwhile = shell->Mode();
+      press.modeMeanwhile = program->Mode();
     });
     QTest::mousePress(window->Link(), Qt::LeftButton);
     QTest::mouseRelease(window->Link(), Qt::LeftButton);
@@ -82,7 +82,7 @@ TEST_F(ToggleDisplayModeTest, TwoPressesGoToFloatingAndBackAfterTheirBoxes) {
 
     EXPECT_EQ(window->windowTitle(), step.captionAfter);
     EXPECT_EQ(window->Link()->text(), step.linkAfter);
-    EXPECT_EQ(shell->Mode(), step.modeAfter);
+    EXPECT_EQ(program->Mode(), step.modeAfter);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -109,12 +109,12 @@ TEST_F(ToggleDisplayModeTest, TheModeNotTheLinkTextDecidesTheDirection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    shell->SetDisplayMode(c.modeBefore);
+    program->SetDisplayMode(c.modeBefore);
     window->Link()->setText(c.linkBefore);
     const Press press = PressLink(window);
     ASSERT_TRUE(press.box.seen);
     EXPECT_EQ(press.box.text, c.message);
-    EXPECT_EQ(shell->Mode(), c.modeAfter);
+    EXPECT_EQ(program->Mode(), c.modeAfter);
     EXPECT_EQ(window->Link()->text(), c.linkAfter);
   }
 }
@@ -123,8 +123,8 @@ TEST_F(ToggleDisplayModeTest, SwitchingLeavesAnOpenPlayerAloneAndTheNextPlayUses
   MainWindow* window = OpenMain();
   ASSERT_NE(window, nullptr);
   ResultListView* list = window->List();
-  list->AddItem("1     first", 2345678);
-  list->AddItem("2     second", 91);
+  list->AddItem("1     first", 2345678, "first");
+  list->AddItem("2     second", 91, "second");
   QCoreApplication::processEvents();
 
   // Through the window, so the toolkit sees press, release, press, release
@@ -136,9 +136,9 @@ TEST_F(ToggleDisplayModeTest, SwitchingLeavesAnOpenPlayerAloneAndTheNextPlayUses
   };
 
   doubleClickLine(0);
-  ASSERT_TRUE(shell->IsOpen(WindowId::Player));
-  EXPECT_FALSE(shell->IsOpen(WindowId::FloatingPlayer));
-  auto* windowedStrip = static_cast<FakeStrip*>(shell->Player()->Strip());
+  ASSERT_TRUE(testing::IsOpen(*program, WindowId::Player));
+  EXPECT_FALSE(testing::IsOpen(*program, WindowId::FloatingPlayer));
+  auto* windowedStrip = static_cast<FakeStrip*>(program->Players().Windowed()->Strip());
   ASSERT_EQ(windowedStrip->addresses.size(), 1u);
   EXPECT_EQ(windowedStrip->Address().toString(),
             QStringLiteral("http://127.0.0.1:9/player.swf?songtype=fc&songid=2345678"));
@@ -146,14 +146,14 @@ TEST_F(ToggleDisplayModeTest, SwitchingLeavesAnOpenPlayerAloneAndTheNextPlayUses
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   ASSERT_TRUE(PressLink(window).box.seen);
-  ASSERT_EQ(shell->Mode(), DisplayMode::Floating);
-  EXPECT_TRUE(shell->IsOpen(WindowId::Player));
+  ASSERT_EQ(program->Mode(), DisplayMode::Floating);
+  EXPECT_TRUE(testing::IsOpen(*program, WindowId::Player));
   EXPECT_EQ(windowedStrip->addresses.size(), 1u);
 
   doubleClickLine(1);
-  ASSERT_TRUE(shell->IsOpen(WindowId::FloatingPlayer));
-  EXPECT_TRUE(shell->IsOpen(WindowId::Player));
-  auto* floatingStrip = static_cast<FakeStrip*>(shell->FloatingPlayer()->Strip());
+  ASSERT_TRUE(testing::IsOpen(*program, WindowId::FloatingPlayer));
+  EXPECT_TRUE(testing::IsOpen(*program, WindowId::Player));
+  auto* floatingStrip = static_cast<FakeStrip*>(program->Players().Floating()->Strip());
   ASSERT_EQ(floatingStrip->addresses.size(), 1u);
   EXPECT_EQ(floatingStrip->Address().toString(),
             QStringLiteral("http://127.0.0.1:9/player.swf?songtype=fc&songid=91"));

@@ -13,7 +13,7 @@
 #include <ostream>
 
 #include "app/desktop/programicon.h"
-#include "app/windows/shell.h"
+#include "app/program.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 
@@ -109,9 +109,9 @@ template <typename Predicate>
 // Long enough for a window manager on a loaded machine.
 constexpr int kWaitMs = 30'000;
 
-QWidget* OpenShown(Shell& shell, WindowId id) {
-  if (!shell.OpenWindow(id)) return nullptr;
-  QWidget* window = shell.Window(id);
+QWidget* OpenShown(Program& program, WindowId id) {
+  if (!testing::OpenWindow(program, id)) return nullptr;
+  QWidget* window = testing::WindowOf(program, id);
   if (!QTest::qWaitForWindowExposed(window, kWaitMs)) return nullptr;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
@@ -125,7 +125,7 @@ TEST_F(WindowHintsTest, EveryWindowIsANormalFixedSizeWindowWithoutMinimiseOrMaxi
   SetProgramWindowIcon();
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    QWidget* window = OpenShown(*shell, c.id);
+    QWidget* window = OpenShown(*program, c.id);
     ASSERT_NE(window, nullptr);
     const WId id = window->winId();
 
@@ -278,7 +278,7 @@ class MinimisedWatch : public QObject {
 TEST_F(OpenboxTest, AMinimiseByTheWindowManagerIsUndone) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
-    QWidget* window = OpenShown(*shell, c.id);
+    QWidget* window = OpenShown(*program, c.id);
     ASSERT_NE(window, nullptr);
     const WId id = window->winId();
     ASSERT_TRUE(WaitUntilEvery20Ms(
@@ -354,8 +354,8 @@ bool PressAt(QPoint global, const PointerWatch& pointer) {
 }
 
 // A floating player open on the screen and framed by openbox.
-QWidget* OpenFloatingPlayer(Shell& shell) {
-  QWidget* window = OpenShown(shell, WindowId::FloatingPlayer);
+QWidget* OpenFloatingPlayer(Program& program) {
+  QWidget* window = OpenShown(program, WindowId::FloatingPlayer);
   if (window == nullptr) return nullptr;
   const WId id = window->winId();
   if (!WaitUntilEvery20Ms(
@@ -376,7 +376,7 @@ QWidget* OpenFloatingPlayer(Shell& shell) {
 // the pointer with no button held. The race is narrow, so the clicks are
 // held for a range of a few milliseconds.
 TEST_F(OpenboxTest, AShortClickOnTheFloatingPlayerLeavesItWhereItIs) {
-  QWidget* window = OpenFloatingPlayer(*shell);
+  QWidget* window = OpenFloatingPlayer(*program);
   ASSERT_NE(window, nullptr);
   PointerWatch pointer(window);
 
@@ -412,7 +412,7 @@ TEST_F(OpenboxTest, AShortClickOnTheFloatingPlayerLeavesItWhereItIs) {
 // A press held still, or nudged less than the drag distance, is a click: the
 // window stays, and the program keeps the pointer.
 TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWhereItIs) {
-  QWidget* window = OpenFloatingPlayer(*shell);
+  QWidget* window = OpenFloatingPlayer(*program);
   ASSERT_NE(window, nullptr);
   PointerWatch pointer(window);
   const QPoint start = window->pos();
@@ -430,7 +430,7 @@ TEST_F(OpenboxTest, APressNudgedLessThanTheDragDistanceLeavesTheFloatingPlayerWh
 }
 
 TEST_F(OpenboxTest, DraggingTheFloatingPlayerMovesItWithThePointer) {
-  QWidget* window = OpenFloatingPlayer(*shell);
+  QWidget* window = OpenFloatingPlayer(*program);
   ASSERT_NE(window, nullptr);
   PointerWatch pointer(window);
   const QPoint start = window->pos();

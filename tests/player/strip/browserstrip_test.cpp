@@ -119,9 +119,9 @@ enum class SizeOrder {
   AddressThenShown,
   // The address of a strip that is never shown.
   NeverShown,
-  // A spare strip made ahead and warmed off the screen, as the program makes
+  // A ready strip made ahead and warmed off the screen, as the program makes
   // it, then shown and given the address.
-  Spare,
+  MadeAhead,
 };
 
 struct SizeCase {
@@ -149,12 +149,12 @@ TEST_P(StripSizeTest, PageSeesA256By40ViewportFromItsFirstScript) {
   host.resize(272, 204);
 
   const SizeOrder order = GetParam().order;
-  if (order == SizeOrder::Spare) {
+  if (order == SizeOrder::MadeAhead) {
     // Made ahead with no window, as the warm-up makes it, and handed out by
     // the next Create.
     while (engine.WarmStep()) {
     }
-    ASSERT_TRUE(testing::WaitUntil([&] { return engine.HasSpare(); }, kLoadTimeoutMs));
+    ASSERT_TRUE(testing::WaitUntil([&] { return engine.HasReadyStrip(); }, kLoadTimeoutMs));
   }
   QPointer<BrowserStrip> strip = engine.Create(&host);
   ASSERT_NE(strip, nullptr);
@@ -162,7 +162,7 @@ TEST_P(StripSizeTest, PageSeesA256By40ViewportFromItsFirstScript) {
   const QUrl url = ToUrl(server.Url("/measure"));
   switch (order) {
     case SizeOrder::ShownThenAddress:
-    case SizeOrder::Spare:
+    case SizeOrder::MadeAhead:
       host.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
       strip->SetAddress(url);
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"AddressAsShown", SizeOrder::AddressAsShown},
                       SizeCase{"AddressThenShown", SizeOrder::AddressThenShown},
                       SizeCase{"NeverShown", SizeOrder::NeverShown},
-                      SizeCase{"Spare", SizeOrder::Spare}),
+                      SizeCase{"MadeAhead", SizeOrder::MadeAhead}),
     [](const ::testing::TestParamInfo<SizeCase>& param) { return std::string(param.param.name); });
 
 struct NavigationCase {
@@ -370,36 +370,36 @@ INSTANTIATE_TEST_SUITE_P(Clips, StripAutoplayTest,
                                            AutoplayCase{"SilenceIsNotHeard", 0.0, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// The warm-up's spare strip is handed to the next window as a fresh one
+// The warm-up's ready strip is handed to the next window as a fresh one
 // would be: blank, nothing loaded before its first address, which it loads
 // once.
-TEST_F(StripTest, SpareStripFromTheWarmUpIsBlankUntilItsFirstAddress) {
+TEST_F(StripTest, ReadyStripFromTheWarmUpIsBlankUntilItsFirstAddress) {
   while (engine_.WarmStep()) {
   }
-  ASSERT_TRUE(engine_.HasSpare());
+  ASSERT_TRUE(engine_.HasReadyStrip());
   HostWindow window;
   window.resize(272, 56);
-  BrowserStrip* spare = engine_.Create(&window);
-  ASSERT_NE(spare, nullptr);
-  EXPECT_NE(spare, strip_.data());
-  EXPECT_EQ(spare->parentWidget(), &window);
-  EXPECT_FALSE(spare->isEnabled());
-  EXPECT_EQ(spare->size(), QSize(256, 40));
-  EXPECT_TRUE(spare->Address().isEmpty());
-  EXPECT_EQ(spare->LoadsStarted(), 0);
+  BrowserStrip* ready = engine_.Create(&window);
+  ASSERT_NE(ready, nullptr);
+  EXPECT_NE(ready, strip_.data());
+  EXPECT_EQ(ready->parentWidget(), &window);
+  EXPECT_FALSE(ready->isEnabled());
+  EXPECT_EQ(ready->size(), QSize(256, 40));
+  EXPECT_TRUE(ready->Address().isEmpty());
+  EXPECT_EQ(ready->LoadsStarted(), 0);
 
   server_.Serve("/first", Page("first"), "text/html");
   ASSERT_TRUE(server_.Start());
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  spare->SetAddress(ToUrl(server_.Url("/first")));
-  ASSERT_TRUE(testing::WaitUntil([&] { return spare->LoadsFinished() >= 1; }, kLoadTimeoutMs));
-  EXPECT_EQ(spare->LoadsStarted(), 1);
+  ready->SetAddress(ToUrl(server_.Url("/first")));
+  ASSERT_TRUE(testing::WaitUntil([&] { return ready->LoadsFinished() >= 1; }, kLoadTimeoutMs));
+  EXPECT_EQ(ready->LoadsStarted(), 1);
   EXPECT_EQ(server_.Count("/first"), 1);
-  // The next warm-up makes a new spare; it goes with its engine.
+  // The next warm-up makes a new ready strip; it goes with its engine.
   while (engine_.WarmStep()) {
   }
-  EXPECT_TRUE(engine_.HasSpare());
+  EXPECT_TRUE(engine_.HasReadyStrip());
 }
 
 struct CrossSiteCase {
