@@ -3,7 +3,7 @@
 namespace qingyou {
 
 // Where a double-clicked song plays: in the player window, or in the small
-// floating one. The shell holds the program's one value (Windowed at every
+// floating one. The program holds its one value (Windowed at every
 // start, never stored) and hands it to whoever needs it.
 enum class DisplayMode { Windowed, Floating };
 
