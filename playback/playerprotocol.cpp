@@ -40,6 +40,9 @@ constexpr std::size_t MaxPayload(std::uint8_t type) noexcept {
   return 0;
 }
 
+static_assert(MaxPayload(static_cast<std::uint8_t>(FrameType::MediaState)) <= kMaxPayloadBytes);
+static_assert(MaxPayload(static_cast<std::uint8_t>(FrameType::Error)) <= kMaxPayloadBytes);
+
 constexpr bool IsType(std::uint8_t type) noexcept {
   switch (static_cast<FrameType>(type)) {
     case FrameType::Play:

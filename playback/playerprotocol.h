@@ -34,7 +34,7 @@ inline constexpr std::uint8_t kProtocolVersion = 1;
 inline constexpr std::size_t kFrameHeaderBytes = 8;
 
 // The player page's address: the site's base and a song id, well under a
-// hundred bytes; 2 KiB is what every browser and server takes as an address.
+// hundred bytes; 2 KiB leaves room for any site address a build is given.
 inline constexpr std::size_t kMaxAddressBytes = 2048;
 // A song's title goes into a window caption and a screen reader's speech; the
 // site's titles are tens of bytes. The page can set a title of any length:
@@ -45,8 +45,9 @@ inline constexpr std::size_t kMaxErrorCodeBytes = 32;
 // An error's text is one log line.
 inline constexpr std::size_t kMaxErrorTextBytes = 1024;
 // The largest payload any frame can have (a play frame with both texts at
-// their bounds): a header announcing more is refused before its payload is
-// read, so a hostile length never sizes a buffer.
+// their bounds). Each type has its own largest payload, and a header
+// announcing more than its type's is refused before its payload is read, so
+// a hostile length never sizes a buffer.
 inline constexpr std::size_t kMaxPayloadBytes =
     1 + 4 + 4 + (2 + kMaxAddressBytes) + (2 + kMaxTitleBytes);
 inline constexpr std::size_t kMaxFrameBytes = kFrameHeaderBytes + kMaxPayloadBytes;
