@@ -7,7 +7,9 @@
 
 namespace qingyou {
 
-// The search button's handler: empties `list`, then fills it with one line
+// One whole search, done on the calling thread and returning when it is over
+// (the program runs it on a worker thread when the search button is clicked,
+// so the windows keep answering): empties `list`, then fills it with one line
 // "i" + five spaces + title per song of the site's result page for `keyword`
 // (GBK, exactly as typed), each with the song id as its value. Reports
 // nothing; a failed search leaves the list empty or short. One exception: a
