@@ -27,9 +27,9 @@ endfunction()
 # the installed layout, so the program carries no path of the build tree.
 # <name>_buildtree, for tests and tools built elsewhere in the tree, also knows
 # where the module was built. The sources see <prefix>_MODULE_NAME,
-# <prefix>_MODULE_FROM_BINDIR and, in the build-tree one only,
-# <prefix>_MODULE_BUILD_PATH. Whatever links a loader gets the module built
-# with it.
+# <prefix>_MODULE_FROM_BINDIR and <prefix>_MODULE_BUILD_PATH, which is empty
+# in the installed program's (see MakePrivateModuleInfo). Whatever links a
+# loader gets the module built with it.
 function(qingyou_module_loader name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;PREFIX" "SOURCES;INCLUDES;LIBRARIES")
   if(NOT arg_MODULE OR NOT arg_PREFIX OR NOT arg_SOURCES)
@@ -47,6 +47,7 @@ function(qingyou_module_loader name)
       ${arg_PREFIX}_MODULE_FROM_BINDIR="${QINGYOU_BINDIR_TO_PKGLIBDIR}")
     add_dependencies(${loader} ${arg_MODULE})
   endforeach()
+  target_compile_definitions(${name} PRIVATE ${arg_PREFIX}_MODULE_BUILD_PATH="")
   target_compile_definitions(${name}_buildtree PRIVATE
     ${arg_PREFIX}_MODULE_BUILD_PATH="$<TARGET_FILE:${arg_MODULE}>")
 endfunction()

@@ -3,20 +3,11 @@
 namespace qingyou {
 
 const CurlFunctions* LoadCurl() {
-  // The process's one client module: searches from any thread share it.
-  static PrivateModule<CurlFunctions> module([] {
-    PrivateModuleInfo info;
-    info.what = "HTTP client (searches fetch nothing)";
-    info.fromBindir = QINGYOU_CURL_MODULE_FROM_BINDIR;
-    info.fileName = QINGYOU_CURL_MODULE_NAME;
-#ifdef QINGYOU_CURL_MODULE_BUILD_PATH
-    info.buildPath = QINGYOU_CURL_MODULE_BUILD_PATH;
-#endif
-    info.entrySymbol = kCurlFunctionsSymbol;
-    info.size = sizeof(CurlFunctions);
-    info.version = CurlFunctions::kVersion;
-    return info;
-  }());
+  // The process's one client module: searches from any thread share it, and
+  // it is never closed, so no object could own it.
+  static PrivateModule<CurlFunctions> module(MakePrivateModuleInfo<CurlFunctions>(
+      "HTTP client (searches fetch nothing)", kCurlFunctionsSymbol, QINGYOU_CURL_MODULE_FROM_BINDIR,
+      QINGYOU_CURL_MODULE_NAME, QINGYOU_CURL_MODULE_BUILD_PATH));
   return module.Get();
 }
 

@@ -27,6 +27,25 @@ struct PrivateModuleInfo {
   std::uint32_t version = 0;
 };
 
+// The info of a module whose table is `Table` (its size, Table::kVersion),
+// with where a loader's build placed it: `fromBindir` and `fileName` as in
+// PrivateModuleInfo, and `buildPath` null or empty for none (the installed
+// program's loader knows no place in the build tree).
+template <class Table>
+[[nodiscard]] PrivateModuleInfo MakePrivateModuleInfo(const char* what, const char* entrySymbol,
+                                                      const char* fromBindir, const char* fileName,
+                                                      const char* buildPath) {
+  PrivateModuleInfo info;
+  info.what = what;
+  info.fromBindir = fromBindir;
+  info.fileName = fileName;
+  info.buildPath = buildPath != nullptr && *buildPath != '\0' ? buildPath : nullptr;
+  info.entrySymbol = entrySymbol;
+  info.size = sizeof(Table);
+  info.version = Table::kVersion;
+  return info;
+}
+
 // Opens `info`'s module: first next to the running program (its directory,
 // then fromBindir, then fileName), then at buildPath; the first one whose
 // table has info's size and version is taken. Never closed: its code may

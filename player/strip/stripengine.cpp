@@ -29,17 +29,9 @@ namespace {
 // needs LD_LIBRARY_PATH. Tests and tools, built elsewhere in the build tree,
 // link an engine that also knows where the module was built.
 PrivateModuleInfo StripModuleInfo() {
-  PrivateModuleInfo info;
-  info.what = "browser strip";
-  info.fromBindir = QINGYOU_STRIP_MODULE_FROM_BINDIR;
-  info.fileName = QINGYOU_STRIP_MODULE_NAME;
-#ifdef QINGYOU_STRIP_MODULE_BUILD_PATH
-  info.buildPath = QINGYOU_STRIP_MODULE_BUILD_PATH;
-#endif
-  info.entrySymbol = kWebStripModuleSymbol;
-  info.size = sizeof(WebStripModule);
-  info.version = WebStripModule::kVersion;
-  return info;
+  return MakePrivateModuleInfo<WebStripModule>(
+      "browser strip", kWebStripModuleSymbol, QINGYOU_STRIP_MODULE_FROM_BINDIR,
+      QINGYOU_STRIP_MODULE_NAME, QINGYOU_STRIP_MODULE_BUILD_PATH);
 }
 
 // The engine reads its environment as it starts, which is with the first

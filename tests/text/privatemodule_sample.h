@@ -4,11 +4,13 @@
 
 namespace qingyou::testing {
 
-// The table of the opener tests' sample module.
+inline constexpr std::uint32_t kSampleVersion = 3;
+
+// The table of the opener tests' sample module, as this build lays it out.
 struct SampleTable {
+  static constexpr std::uint32_t kVersion = kSampleVersion;
   ModuleTableHead head;
   int answer = 0;
 };
-inline constexpr std::uint32_t kSampleVersion = 3;
 
 }  // namespace qingyou::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "tests/text/privatemodule_sample.h"
@@ -76,6 +78,60 @@ TEST(PrivateModule, OpensOnceAndNeverTriesAgainAfterFailing) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.find("cannot load"), said.rfind("cannot load")) << "tried twice:\n" << said;
   EXPECT_NE(said.find("cannot load"), std::string::npos);
+}
+
+// Tables of other layouts than the sample modules': the info takes each one's
+// size and version from the type.
+struct LaterLayout {
+  static constexpr std::uint32_t kVersion = testing::kSampleVersion + 1;
+  ModuleTableHead head;
+  int answer = 0;
+};
+struct LargerTable {
+  static constexpr std::uint32_t kVersion = testing::kSampleVersion;
+  SampleTable table;
+  std::uint64_t extra = 0;
+};
+static_assert(sizeof(LargerTable) > sizeof(SampleTable));
+
+template <class Table>
+PrivateModuleInfo SampleInfoFor(const char* fileName, const char* buildPath) {
+  return MakePrivateModuleInfo<Table>("sample", "QingyouSampleTable", "modules", fileName,
+                                      buildPath);
+}
+
+TEST(MakePrivateModuleInfo, TakesTheTablesLayoutAndNoBuildPathWhenItIsEmpty) {
+  struct Case {
+    const char* name;
+    PrivateModuleInfo info;
+    bool opens;
+    int placesTried;  // when it does not open
+  };
+  const Case cases[] = {
+      {"the table's layout, next to the program",
+       SampleInfoFor<SampleTable>("libsample_good.so", ""), true, 0},
+      {"the build path", SampleInfoFor<SampleTable>("libnowhere.so", QINGYOU_SAMPLE_BUILD_PATH),
+       true, 0},
+      {"an empty build path is none", SampleInfoFor<SampleTable>("libnowhere.so", ""), false, 1},
+      {"a null build path is none", SampleInfoFor<SampleTable>("libnowhere.so", nullptr), false, 1},
+      {"another layout version", SampleInfoFor<LaterLayout>("libsample_good.so", ""), false, 1},
+      {"a larger table", SampleInfoFor<LargerTable>("libsample_good.so", ""), false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    const SampleTable* table = Open(c.info);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(table != nullptr, c.opens) << said;
+    if (table != nullptr) continue;
+    // One line per place tried, each after a line break and two spaces.
+    int tried = 0;
+    for (std::size_t at = said.find("\n  "); at != std::string::npos;
+         at = said.find("\n  ", at + 1)) {
+      ++tried;
+    }
+    EXPECT_EQ(tried, c.placesTried) << said;
+  }
 }
 
 }  // namespace
