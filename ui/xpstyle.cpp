@@ -10,15 +10,16 @@
 #include <QRadialGradient>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <optional>
 
 namespace qingyou {
 
 namespace {
 
-// The look drawn over the platform's own style, rather than a style sheet:
-// the sheet machinery cost the main window some 5 % of its start-up and
-// 1 MiB. Everything it does not draw (lists, labels, the arrows of spin and
-// combo boxes) stays the base style's.
+// The look drawn over the platform's own style, rather than a style sheet,
+// whose machinery would add to the main window's start-up time and memory.
+// Everything it does not draw (lists, labels, the arrows of spin and combo
+// boxes) stays the base style's.
 class XpStyle final : public QProxyStyle {
  public:
   // A button's dynamic property: whether its focus came from the keyboard.
@@ -196,14 +197,16 @@ class XpStyle final : public QProxyStyle {
   QColor frame_;
 };
 
-// The style the look is drawn over: the one the application started with.
+// The style the look is drawn over: the one the application had before the
+// look. A look in place keeps that one as its base, so nothing else needs to
+// remember it.
 QString BaseStyleName() {
-  static const QString name = QApplication::style()->name();
-  return name;
+  const QStyle* current = QApplication::style();
+  if (const auto* look = dynamic_cast<const XpStyle*>(current)) current = look->baseStyle();
+  return current->name();
 }
 
-}  // namespace
-
+// Frame colour of the look for `scheme` 1, 2 or 3; none otherwise.
 std::optional<QColor> XpStyleFrameColour(int scheme) {
   switch (scheme) {
     case 1:
@@ -216,6 +219,8 @@ std::optional<QColor> XpStyleFrameColour(int scheme) {
       return std::nullopt;
   }
 }
+
+}  // namespace
 
 bool ApplyXpStyle(int scheme) {
   const std::optional<QColor> frame = XpStyleFrameColour(scheme);

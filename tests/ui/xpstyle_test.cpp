@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -83,6 +84,31 @@ TEST_F(XpStyleTest, ListsKeepTheirOwnFrame) {
   QListWidget list;
   list.resize(80, 80);
   EXPECT_NE(LeftEdge(list), QColor(198, 197, 215));
+}
+
+// The look goes over the style that was there before it, and a look put on
+// over another, of the same scheme or another, still goes over that style;
+// taking the look off gives it back. The base here is not the style a lost
+// base would fall back to, so that losing it shows.
+TEST_F(XpStyleTest, TakingTheLookOffPutsBackTheStyleItWasDrawnOver) {
+  ASSERT_FALSE(ApplyXpStyle(0));
+  const QString started = qApp->style()->name();
+  const QString other = started.compare(QStringLiteral("windows"), Qt::CaseInsensitive) == 0
+                            ? QStringLiteral("Fusion")
+                            : QStringLiteral("Windows");
+  ASSERT_NE(QApplication::setStyle(other), nullptr);
+  const QString base = qApp->style()->name();
+  for (const int scheme : {3, 3, 1, 0}) {
+    SCOPED_TRACE(scheme);
+    if (ApplyXpStyle(scheme)) {
+      const auto* look = qobject_cast<const QProxyStyle*>(qApp->style());
+      ASSERT_NE(look, nullptr);
+      EXPECT_EQ(look->baseStyle()->name(), base);
+    } else {
+      EXPECT_EQ(qApp->style()->name(), base);
+    }
+  }
+  QApplication::setStyle(started);
 }
 
 // Pixels of the focus mark's colour on `button`, whose face has no text.
