@@ -35,12 +35,12 @@ struct SearchRunner::Worker {
 };
 
 SearchRunner::SearchRunner(Work work, QObject* parent)
-    : QObject(parent), work_(std::move(work)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (wakeFd_ < 0) RaiseRuntimeError(kErrorOutOfMemory, Text());
-  wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    : QObject(parent), work_(std::move(work)), wakeFd_(0, EFD_CLOEXEC | EFD_NONBLOCK) {
+  if (!wakeFd_.valid()) RaiseRuntimeError(kErrorOutOfMemory, Text());
+  wakeNotifier_ = new QSocketNotifier(wakeFd_.get(), QSocketNotifier::Read, this);
   connect(wakeNotifier_, &QSocketNotifier::activated, this, [this] {
     std::uint64_t count = 0;
-    (void)::read(wakeFd_, &count, sizeof count);
+    (void)::read(wakeFd_.get(), &count, sizeof count);
     CollectEnded();
   });
 }
@@ -48,8 +48,9 @@ SearchRunner::SearchRunner(Work work, QObject* parent)
 SearchRunner::~SearchRunner() {
   for (const auto& job : jobs_) job->cancel.Cancel();
   WaitForAll();
+  // Off before the descriptor closes with its handle, so that nothing polls
+  // a number the process may reuse.
   wakeNotifier_->setEnabled(false);
-  ::close(wakeFd_);
 }
 
 int SearchRunner::ThreadCount() const {
@@ -63,7 +64,7 @@ void SearchRunner::WakeGuiThread() const {
   // milliseconds. It fails only when the count is full, and then a wake is
   // pending anyway.
   const std::uint64_t one = 1;
-  (void)::write(wakeFd_, &one, sizeof one);
+  (void)::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void SearchRunner::Start(const Text& keyword, ResultList& list) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/searching/eventfdhandle.h"
 #include "search/fetchcancel.h"
 #include "search/resultlist.h"
 #include "text/text.h"
@@ -105,7 +106,7 @@ class SearchRunner final : public QObject {
   std::condition_variable ended_;     // a worker has Ended
 
   // Written by workers, read by the GUI thread's notifier.
-  int wakeFd_ = -1;
+  EventFdHandle wakeFd_;
   QSocketNotifier* wakeNotifier_ = nullptr;
 };
 
