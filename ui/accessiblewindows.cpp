@@ -7,6 +7,16 @@
 namespace qingyou {
 namespace {
 
+// Whether a person can see `window`: shown, not a menu, and not a window made
+// ahead and kept off the screen.
+bool ShownToAPerson(const QWindow* window) {
+  if (window == nullptr || !window->isVisible()) return false;
+  if (window->type() == Qt::Popup || window->type() == Qt::Desktop) return false;
+  QAccessibleInterface* root = const_cast<QWindow*>(window)->accessibleRoot();
+  const auto* widget = root != nullptr ? qobject_cast<const QWidget*>(root->object()) : nullptr;
+  return widget == nullptr || !widget->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
 QList<QAccessibleInterface*> WindowsShown() {
   QList<QAccessibleInterface*> shown;
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -18,14 +28,6 @@ QList<QAccessibleInterface*> WindowsShown() {
 }
 
 }  // namespace
-
-bool ShownToAPerson(const QWindow* window) {
-  if (window == nullptr || !window->isVisible()) return false;
-  if (window->type() == Qt::Popup || window->type() == Qt::Desktop) return false;
-  QAccessibleInterface* root = const_cast<QWindow*>(window)->accessibleRoot();
-  const auto* widget = root != nullptr ? qobject_cast<const QWidget*>(root->object()) : nullptr;
-  return widget == nullptr || !widget->testAttribute(Qt::WA_DontShowOnScreen);
-}
 
 void RenewAccessibleObject(QWidget* window) {
   QAccessibleInterface* told = QAccessible::queryAccessibleInterface(window);

@@ -7,10 +7,6 @@ class QWindow;
 
 namespace qingyou {
 
-// Whether a person can see `window`: shown, not a menu, and not a window made
-// ahead and kept off the screen.
-[[nodiscard]] bool ShownToAPerson(const QWindow* window);
-
 // Gives `window` a new accessible object under a new id, so that what
 // assistive technology remembers of the old one (its states) no longer
 // applies: a window kept off the screen was told as invisible, and the

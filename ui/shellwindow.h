@@ -25,8 +25,6 @@ class ShellWindow : public QFrame {
   // manager draws.
   ShellWindow(QSize outer, Qt::WindowFlags flags);
 
-  [[nodiscard]] QSize OuterSize() const { return outer_; }
-
   // Shows the window and makes it the active one. The request is made again
   // when the window first paints if it did not take by then: without a
   // window manager, a window whose making took long (the web engine's)

@@ -1,11 +1,58 @@
 #include "app/accessibility/accessibleresultlist.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/widgets/resultlistview.h"
 
 namespace qingyou {
+
+namespace {
+
+// One line of the result list: a list item named by its text. Its default
+// action (Press, shown as 播放) does what a double-click on the line does;
+// Toggle selects it, as a click does.
+class AccessibleResultLine final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  AccessibleResultLine(ResultListView* list, int row);
+
+  [[nodiscard]] bool isValid() const override;
+  [[nodiscard]] QObject* object() const override { return nullptr; }
+  [[nodiscard]] QWindow* window() const override;
+  [[nodiscard]] QAccessibleInterface* focusChild() const override { return nullptr; }
+  [[nodiscard]] QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
+    return nullptr;
+  }
+  [[nodiscard]] QAccessibleInterface* parent() const override;
+  [[nodiscard]] QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+  [[nodiscard]] int childCount() const override { return 0; }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* /*child*/) const override {
+    return -1;
+  }
+  [[nodiscard]] QString text(QAccessible::Text t) const override;
+  void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
+  [[nodiscard]] QRect rect() const override;
+  [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+  [[nodiscard]] QAccessible::State state() const override;
+  void* interface_cast(QAccessible::InterfaceType type) override;
+
+  [[nodiscard]] QStringList actionNames() const override;
+  [[nodiscard]] QString localizedActionName(const QString& actionName) const override;
+  [[nodiscard]] QString localizedActionDescription(const QString& actionName) const override;
+  // The play runs from the event loop, not inside the caller's request: it
+  // may show a modal box, and a screen reader waits for its answer.
+  void doAction(const QString& actionName) override;
+  [[nodiscard]] QStringList keyBindingsForAction(const QString& /*actionName*/) const override {
+    return {};
+  }
+
+ private:
+  QPointer<ResultListView> list_;
+  int row_;
+};
+
+}  // namespace
 
 AccessibleResultList::AccessibleResultList(ResultListView* list)
     : QAccessibleWidget(list, QAccessible::List) {}

@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
