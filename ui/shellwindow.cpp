@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRect>
 #include <QScreen>
 
 namespace qingyou {
@@ -14,6 +15,13 @@ QRect ScreenRect() {
   return screen != nullptr ? screen->geometry() : QRect();
 }
 
+// Top-left of a window of `outer` size centred on `screen`: half the room
+// left over on each axis, by integer division.
+QPoint CentredPosition(const QRect& screen, QSize outer) {
+  return {screen.x() + (screen.width() - outer.width()) / 2,
+          screen.y() + (screen.height() - outer.height()) / 2};
+}
+
 }  // namespace
 
 ShellWindow::ShellWindow(QSize outer, Qt::WindowFlags flags)
@@ -23,11 +31,6 @@ ShellWindow::ShellWindow(QSize outer, Qt::WindowFlags flags)
   // client area is the whole outer size (as under a bare X server).
   setFixedSize(outer_);
   move(CentredPosition(ScreenRect(), outer_));
-}
-
-QPoint ShellWindow::CentredPosition(const QRect& screen, QSize outer) {
-  return {screen.x() + (screen.width() - outer.width()) / 2,
-          screen.y() + (screen.height() - outer.height()) / 2};
 }
 
 void ShellWindow::ShowAgain() {

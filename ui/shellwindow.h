@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QMargins>
-#include <QRect>
 #include <QSize>
 
 namespace qingyou {
@@ -33,10 +32,6 @@ class ShellWindow : public QFrame {
   // An open window brought back: restored when minimised, then raised and
   // activated.
   void ShowAgain();
-
-  // Top-left of a window of `outer` size centred on `screen`: half the room
-  // left over on each axis, by integer division.
-  [[nodiscard]] static QPoint CentredPosition(const QRect& screen, QSize outer);
 
  signals:
   // The window has accepted a close request; it is hidden and will be
