@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "search/characterreferences.h"
+#include "search/cuttitle.h"
 #include "search/textbetween.h"
 #include "text/textops.h"
 
@@ -109,9 +110,10 @@ bool IsWholeCharacters(std::string_view bytes) noexcept {
 }
 
 // The title as it sits in the page's markup; the line shows the characters
-// its references stand for ("&amp;" as "&").
+// its references stand for ("&amp;" as "&"), cut where everything that shows
+// a title can still lay it out at once.
 ResultLine MakeLine(int number, const Text& identifier, const Text& title) {
-  Text shown = DecodeCharacterReferences(title);
+  Text shown = CutTitle(DecodeCharacterReferences(title));
   Text display = TextConcat(IntToText(number), kSeparator, shown);
   return {std::move(display), TextToInt(identifier), std::move(shown)};
 }

@@ -18,8 +18,9 @@ struct ResultLine {
 // The result lines for `identifiers`, the song ids that
 // CollectBetween(page, linkStart, linkEnd, ...) cut out of `page`: line i
 // (from 1) reads IntToText(i), five spaces and the id's title with its
-// character references decoded (DecodeCharacterReferences), with
-// TextToInt(id) as its value. The title is what
+// character references decoded (DecodeCharacterReferences) and then cut to
+// kLongestTitle characters (CutTitle), with TextToInt(id) as its value; its
+// `title` is that same cut title. The title is what
 // TextBetween(page, linkStart + id + linkEnd, titleEnd) gives, so an id that
 // occurs twice gets the title after its first link both times, and a missing
 // title is empty. Looking each title up that way costs ids x page size; here
