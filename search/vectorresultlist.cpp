@@ -1,5 +1,7 @@
 #include "search/vectorresultlist.h"
 
+#include <utility>
+
 namespace qingyou {
 
 void VectorResultList::ClearItems() {
@@ -10,6 +12,11 @@ void VectorResultList::ClearItems() {
 int VectorResultList::AddItem(const Text& display, int value, const Text& title) {
   items_.push_back({display, value, title});
   return static_cast<int>(items_.size()) - 1;
+}
+
+std::vector<VectorResultList::Item> VectorResultList::TakeItems() noexcept {
+  current_ = -1;
+  return std::exchange(items_, {});
 }
 
 int VectorResultList::GetItemValue(int index) const {

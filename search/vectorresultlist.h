@@ -10,11 +10,7 @@ namespace qingyou {
 // A result list held in memory, for running the search without windows.
 class VectorResultList : public ResultList {
  public:
-  struct Item {
-    Text display;
-    int value = 0;
-    Text title;
-  };
+  using Item = ResultItem;
 
   void ClearItems() override;
   // Never refuses an item.
@@ -28,6 +24,8 @@ class VectorResultList : public ResultList {
   void SetCurrentIndex(int index);
 
   [[nodiscard]] const std::vector<Item>& items() const noexcept { return items_; }
+  // The items, moved out; the list is empty afterwards, with none current.
+  [[nodiscard]] std::vector<Item> TakeItems() noexcept;
 
  private:
   std::vector<Item> items_;

@@ -175,9 +175,7 @@ void SearchRunner::CollectEnded() {
     if (job == latest_) {
       latest_ = nullptr;
       ResultList* target = std::exchange(target_, nullptr);
-      for (const VectorResultList::Item& item : job->lines.items()) {
-        target->AddItem(item.display, item.value, item.title);
-      }
+      target->AddItems(job->lines.TakeItems());
       emit busyChanged(false);
       emit filled();
     }

@@ -6,8 +6,10 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
+#include <cstddef>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/gbk.h"
 
@@ -76,6 +78,31 @@ int ResultListModel::Add(const Text& display, int value, const Text& title) {
   return row;
 }
 
+void ResultListModel::AddAll(std::vector<ResultItem> added) {
+  const std::size_t room = static_cast<std::size_t>(INT_MAX) - items_.size();
+  if (added.size() > room)
+    added.erase(added.begin() + static_cast<std::ptrdiff_t>(room), added.end());
+  if (added.empty()) return;
+  try {
+    items_.reserve(items_.size() + added.size());
+  } catch (const std::bad_alloc&) {
+    for (const ResultItem& item : added)
+      static_cast<void>(Add(item.display, item.value, item.title));
+    return;
+  } catch (const std::length_error&) {
+    for (const ResultItem& item : added)
+      static_cast<void>(Add(item.display, item.value, item.title));
+    return;
+  }
+  const int first = static_cast<int>(items_.size());
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+  // Room is reserved and moves do not throw: every row announced is there.
+  for (ResultItem& item : added) {
+    items_.push_back(Item{std::move(item.display), item.value, std::move(item.title)});
+  }
+  endInsertRows();
+}
+
 int ResultListModel::Value(int row) const {
   if (row < 0 || row >= rowCount()) return -1;
   return items_[static_cast<std::size_t>(row)].value;
@@ -118,6 +145,10 @@ void ResultListView::ClearItems() {
 
 int ResultListView::AddItem(const Text& display, int value, const Text& title) {
   return model_->Add(display, value, title);
+}
+
+void ResultListView::AddItems(std::vector<ResultItem> items) {
+  model_->AddAll(std::move(items));
 }
 
 int ResultListView::GetItemValue(int index) const {

@@ -23,6 +23,9 @@ class ResultListModel final : public QAbstractListModel {
   void Clear();
   // Index of the new last row; -1 when the item cannot be stored.
   int Add(const Text& display, int value, const Text& title);
+  // Adds `items` as new last rows, announced as one insertion; short of
+  // memory for all of them at once, as Add would add each.
+  void AddAll(std::vector<ResultItem> items);
   // -1 outside 0 .. rowCount() - 1.
   [[nodiscard]] int Value(int row) const;
   [[nodiscard]] const Text& Display(int row) const;
@@ -52,6 +55,10 @@ class ResultListView final : public QListView, public ResultList {
 
   void ClearItems() override;
   int AddItem(const Text& display, int value, const Text& title) override;
+  // All in one insertion: the view lays out and draws once for them, which
+  // for a search of many thousands of lines is what keeps the window
+  // answering.
+  void AddItems(std::vector<ResultItem> items) override;
   [[nodiscard]] int GetItemValue(int index) const override;
   [[nodiscard]] int CurrentIndex() const override;
 
