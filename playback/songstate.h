@@ -1,8 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace qingyou {
+
+// How long the playing page may leave a question about its media unanswered
+// before what it said last no longer holds: a page stuck in a script for
+// that long has as a rule stopped making sound too, while one merely busy
+// for a moment answers well within it (it is asked every half second).
+inline constexpr std::chrono::milliseconds kPageAnswerDeadline{2000};
 
 // What the playing page's media elements do, as its last answer said.
 struct PageMedia {

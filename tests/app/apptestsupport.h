@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,21 +35,38 @@ class FakeStrip final : public BrowserStrip {
   [[nodiscard]] QUrl Address() const override {
     return addresses.empty() ? QUrl() : addresses.back();
   }
-  [[nodiscard]] bool RecentlyAudible() const override { return false; }
+  [[nodiscard]] bool RecentlyAudible() const override { return audible; }
   [[nodiscard]] int LoadsStarted() const override { return static_cast<int>(addresses.size()); }
   [[nodiscard]] int LoadsFinished() const override { return 0; }
-  // Scripts are remembered; `isolated` answers them, when set.
+  // Scripts are remembered; `isolated` answers them, when set, with what it
+  // says as the script is run. The answer comes from the event loop, or,
+  // while `holdAnswers` is set, when ReleaseAnswers lets it go.
   void RunIsolated(const QString& script, std::function<void(const QVariant&)> done) override {
     scripts.push_back(script);
     const QVariant value = isolated ? isolated(script) : QVariant();
-    QTimer::singleShot(0, this, [value, done = std::move(done)] {
+    auto answer = [value, done = std::move(done)] {
       if (done) done(value);
-    });
+    };
+    if (holdAnswers) {
+      held.push_back(std::move(answer));
+    } else {
+      QTimer::singleShot(0, this, std::move(answer));
+    }
+  }
+  // The first `count` answers held (all of them by default), in the order
+  // they were asked for, from the event loop.
+  void ReleaseAnswers(std::size_t count = SIZE_MAX) {
+    const std::size_t n = std::min(count, held.size());
+    for (std::size_t i = 0; i < n; ++i) QTimer::singleShot(0, this, std::move(held[i]));
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
   }
 
   std::vector<QUrl> addresses;
   std::vector<QString> scripts;
   std::function<QVariant(const QString& script)> isolated;
+  bool audible = false;
+  bool holdAnswers = false;
+  std::vector<std::function<void()>> held;
 };
 
 inline StripFactory FakeStripFactory() {

@@ -12,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/desktop/programicon.h"
@@ -20,6 +22,7 @@
 #include "app/playing/mediasession.h"
 #include "app/widgets/resultlistview.h"
 #include "player/playerwindow.h"
+#include "search/cuttitle.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/support/waituntil.h"
 #include "text/textops.h"
@@ -121,6 +124,7 @@ class MprisTest : public ShellTest {
     ASSERT_TRUE(testing::AddNumberedLines(*main->List(), 3));
     session = std::make_unique<MediaSession>(program->Windows(), program->Players(),
                                              program->Song(), [this](const NowPlaying& now) {
+                                               published.push_back(now);
                                                if (service) service->Show(now);
                                              });
     service = std::make_unique<MprisService>(*session, Names());
@@ -144,7 +148,7 @@ class MprisTest : public ShellTest {
     QJsonObject answer;
     answer.insert(QStringLiteral("count"), mediaElements);
     answer.insert(QStringLiteral("playing"), playing);
-    answer.insert(QStringLiteral("duration"), 4.5);
+    answer.insert(QStringLiteral("duration"), durationS);
     return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
   }
 
@@ -165,6 +169,9 @@ class MprisTest : public ShellTest {
   std::unique_ptr<MprisService> service;
   int mediaElements = 1;
   bool playing = true;
+  double durationS = 4.5;
+  // Everything the session told the desktop, in order.
+  std::vector<NowPlaying> published;
 };
 
 TEST_F(MprisTest, TheRootSaysWhoThePlayerIsAndWhatItCanDo) {
@@ -282,6 +289,114 @@ TEST_F(MprisTest, NextAndPreviousPlayTheNeighbouringLinesAsADoubleClickWould) {
   // Four plays in the same window; the Next on the last line played nothing.
   EXPECT_EQ(Strip()->addresses.size(), 4u);
   EXPECT_EQ(client.Get(kPlayer, QStringLiteral("CanGoNext")), QVariant(true));
+}
+
+// The panel offers Next and Previous only where they play something: with
+// no line current, Next plays the first line.
+TEST_F(MprisTest, CanGoNextAndPreviousAreFalseAtTheEndsOfTheList) {
+  BusClient client;
+  const struct {
+    int current;  // -1: none; -2: the list emptied
+    bool next, previous;
+  } cases[] = {{-1, true, false}, {2, false, true}, {0, true, false},
+               {1, true, true},   {2, false, true}, {-2, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current);
+    if (c.current == -2) {
+      main->List()->ClearItems();
+    } else {
+      main->List()->SelectItem(c.current);
+    }
+    const auto can = [&](const char* name) {
+      return client.Get(kPlayer, QString::fromLatin1(name));
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return can("CanGoNext") == QVariant(c.next) &&
+                 can("CanGoPrevious") == QVariant(c.previous);
+        },
+        kLimitMs))
+        << "CanGoNext " << can("CanGoNext").toBool() << ", CanGoPrevious "
+        << can("CanGoPrevious").toBool();
+  }
+}
+
+// A page that sounds without any element to read is playing, but offers
+// nothing to pause; once quiet it is stopped.
+TEST_F(MprisTest, APageSoundingWithoutElementsPlaysWithNothingToPause) {
+  BusClient client;
+  mediaElements = 0;
+  main->List()->PlayItem(0);
+  ASSERT_TRUE(WaitUntil([&] { return Strip() != nullptr; }, kLimitMs));
+  Strip()->audible = true;
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
+  EXPECT_EQ(client.Get(kPlayer, QStringLiteral("CanPause")), QVariant(false));
+  EXPECT_EQ(client.Get(kPlayer, QStringLiteral("CanPlay")), QVariant(false));
+  Strip()->audible = false;
+  EXPECT_TRUE(StatusBecomes(client, QStringLiteral("Stopped")));
+}
+
+// The next song plays in the same window: until its page answers, nothing
+// is known of it, and answers the strip gives to questions asked for the
+// song before count for nothing.
+TEST_F(MprisTest, ANewSongHasNoStateNorLengthUntilItsOwnPageAnswers) {
+  BusClient client;
+  main->List()->PlayItem(0);
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
+  ASSERT_EQ(session->Now().lengthUs, 4'500'000);
+  Strip()->holdAnswers = true;
+  ASSERT_TRUE(WaitUntil([&] { return !Strip()->held.empty(); }, kLimitMs));
+  const std::size_t earlier = Strip()->held.size();
+
+  // The next song's page: paused, nine seconds long.
+  playing = false;
+  durationS = 9;
+  published.clear();
+  main->List()->PlayItem(1);
+  ASSERT_EQ(session->Now().songId, 101);
+  EXPECT_EQ(session->Now().status, NowPlaying::Status::Stopped);
+  EXPECT_EQ(session->Now().lengthUs, 0);
+  EXPECT_FALSE(session->Now().canPause);
+
+  // The earlier song's answers, then the new page's.
+  Strip()->ReleaseAnswers(earlier);
+  Strip()->holdAnswers = false;
+  Strip()->ReleaseAnswers();
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Paused")));
+  EXPECT_EQ(client.Metadata().value(QStringLiteral("mpris:length")).toLongLong(), 9'000'000);
+  for (const NowPlaying& now : published) {
+    EXPECT_NE(now.status, NowPlaying::Status::Playing) << "song " << now.songId;
+    EXPECT_NE(now.lengthUs, 4'500'000) << "song " << now.songId;
+  }
+}
+
+// A page stuck in a script answers nothing: after kPageAnswerDeadline it is
+// no longer shown as playing, and it is again once it answers.
+TEST_F(MprisTest, APageThatStopsAnsweringIsNotReportedPlaying) {
+  BusClient client;
+  main->List()->PlayItem(0);
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
+  Strip()->holdAnswers = true;
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Stopped")));
+  EXPECT_EQ(client.Get(kPlayer, QStringLiteral("CanPause")), QVariant(false));
+  EXPECT_EQ(client.Metadata().value(QStringLiteral("xesam:title")).toString(),
+            QStringLiteral("title1"));
+
+  Strip()->holdAnswers = false;
+  Strip()->ReleaseAnswers();
+  EXPECT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
+}
+
+// A title cut where its line was made reaches the panel as the list shows it.
+TEST_F(MprisTest, TheTitleIsTheLinesOwnCutTitle) {
+  const Text cut = CutTitle(Text::FromBytes(std::string(3 * kLongestTitle, 'x')));
+  main->List()->ClearItems();
+  ASSERT_EQ(main->List()->AddItem(TextConcat(Text("1     "), cut), 100, cut), 0);
+  BusClient client;
+  main->List()->PlayItem(0);
+  ASSERT_TRUE(StatusBecomes(client, QStringLiteral("Playing")));
+  const QString title = client.Metadata().value(QStringLiteral("xesam:title")).toString();
+  EXPECT_EQ(title, QString(kLongestTitle - 1, QLatin1Char('x')) + QStringLiteral("…"));
 }
 
 TEST_F(MprisTest, StopClosesThePlayerWindowAndQuitClosesEveryWindow) {
