@@ -179,6 +179,57 @@ TEST_F(AccessibilityTest, TheListNamesItsLinesAndSaysHowManyThereAre) {
   EXPECT_EQ(list->text(QAccessible::Description), QStringLiteral("0 首歌曲"));
 }
 
+// A screen reader may hold on to a line's object across searches: once the
+// list has fewer lines, the objects past its end say they are gone and do
+// nothing, and those still inside it read their new line.
+TEST_F(AccessibilityTest, ALineObjectPastTheEndOfAShrunkListReportsItselfGone) {
+  constexpr int kLines = 5;
+  for (const int left : {4, 1, 0}) {
+    SCOPED_TRACE(left);
+    program = std::make_unique<Program>(Options());
+    MainWindow* main = OpenMainWithLines(kLines);
+    ASSERT_NE(main, nullptr);
+    QAccessibleInterface* list = Of(main->List());
+    std::vector<QAccessibleInterface*> lines;
+    for (int row = 0; row < kLines; ++row) lines.push_back(list->child(row));
+
+    main->List()->ClearItems();
+    ASSERT_TRUE(testing::AddNumberedLines(*main->List(), left));
+    for (int row = 0; row < kLines; ++row) {
+      SCOPED_TRACE(row);
+      QAccessibleInterface* line = lines[static_cast<std::size_t>(row)];
+      ASSERT_NE(line, nullptr);
+      const bool inside = row < left;
+      EXPECT_EQ(line->isValid(), inside);
+      EXPECT_EQ(line->state().invalid, !inside);
+      EXPECT_EQ(line->text(QAccessible::Name).isEmpty(), !inside);
+      EXPECT_EQ(line->rect().isEmpty(), !inside);
+      if (inside) {
+        EXPECT_EQ(line->text(QAccessible::Name), ToQString(main->List()->ItemText(row)));
+      }
+      ActionsOf(line)->doAction(QAccessibleActionInterface::toggleAction());
+      EXPECT_EQ(main->List()->CurrentIndex(), inside ? row : -1);
+      main->List()->SelectItem(-1);
+    }
+    // A press on a line that is gone plays nothing: a press on the first
+    // line, which plays, comes after it.
+    if (left > 0) {
+      ActionsOf(lines.back())->doAction(QAccessibleActionInterface::pressAction());
+      ActionsOf(lines.front())->doAction(QAccessibleActionInterface::pressAction());
+      ASSERT_TRUE(WaitUntil([&] { return StripOf(DisplayMode::Windowed) != nullptr; }, 10000));
+      ASSERT_TRUE(
+          WaitUntil([&] { return !StripOf(DisplayMode::Windowed)->addresses.empty(); }, 10000));
+      EXPECT_EQ(StripOf(DisplayMode::Windowed)->addresses.size(), 1u);
+      EXPECT_TRUE(StripOf(DisplayMode::Windowed)
+                      ->addresses.front()
+                      .toString()
+                      .endsWith(QStringLiteral("songid=100")));
+    }
+    program = nullptr;
+    ProcessDeferredDeletes();
+  }
+}
+
 TEST_F(AccessibilityTest, SelectingALineThroughTheListMakesItCurrentAsAClickWould) {
   MainWindow* main = OpenMainWithLines(3);
   ASSERT_NE(main, nullptr);
