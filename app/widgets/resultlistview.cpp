@@ -83,13 +83,15 @@ void ResultListModel::AddAll(std::vector<ResultItem> added) {
   if (added.size() > room)
     added.erase(added.begin() + static_cast<std::ptrdiff_t>(room), added.end());
   if (added.empty()) return;
+  bool roomForAll = true;
   try {
     items_.reserve(items_.size() + added.size());
   } catch (const std::bad_alloc&) {
-    for (const ResultItem& item : added)
-      static_cast<void>(Add(item.display, item.value, item.title));
-    return;
+    roomForAll = false;
   } catch (const std::length_error&) {
+    roomForAll = false;
+  }
+  if (!roomForAll) {
     for (const ResultItem& item : added)
       static_cast<void>(Add(item.display, item.value, item.title));
     return;

@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <utility>
 #include <vector>
 
 #include "tests/app/apptestsupport.h"
@@ -182,6 +183,34 @@ TEST_F(ResultListViewTest, ThousandsOfItemsAllArrive) {
   EXPECT_EQ(list.GetItemValue(19999), 100 + 19999);
   EXPECT_EQ(list.ItemText(19999), Text("20000     title20000"));
   EXPECT_EQ(list.CurrentIndex(), -1);
+}
+
+// A search's lines come in one insertion, after the lines already there,
+// each with its value and title.
+TEST_F(ResultListViewTest, ManyItemsArriveInOneInsertionInOrder) {
+  Fill(2);
+  std::vector<ResultItem> items;
+  for (int i = 3; i <= 50000; ++i) {
+    const Text number = IntToText(i);
+    items.push_back(
+        {TextConcat(number, "     title", number), 100 + i - 1, TextConcat("title", number)});
+  }
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(
+      list.model(), &QAbstractItemModel::rowsInserted,
+      [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+  list.AddItems(std::move(items));
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{2, 49999}}));
+  ASSERT_EQ(list.ItemCount(), 50000);
+  for (const int row : {0, 1, 2, 49999}) {
+    SCOPED_TRACE(row);
+    const Text number = IntToText(row + 1);
+    EXPECT_EQ(list.ItemText(row), TextConcat(number, "     title", number));
+    EXPECT_EQ(list.ItemTitle(row), TextConcat("title", number));
+    EXPECT_EQ(list.GetItemValue(row), 100 + row);
+  }
+  list.AddItems({});
+  EXPECT_EQ(inserted.size(), 1u) << "nothing to add is no insertion";
 }
 
 }  // namespace
