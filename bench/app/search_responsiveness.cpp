@@ -225,7 +225,7 @@ int ClickToList(const std::string& origin, const char* keyword) {
     QCoreApplication::processEvents();
     shown.repaint();
   };
-  std::vector<double> program, bare, fetchOnly, onGuiThread;
+  std::vector<double> viaProgram, bare, fetchOnly, onGuiThread;
   for (int round = 0; round < kRounds; ++round) {
     showOnly(main, blocking);
     auto start = Clock::now();
@@ -235,7 +235,7 @@ int ClickToList(const std::string& origin, const char* keyword) {
       return 1;
     }
     main.List()->viewport()->repaint();
-    program.push_back(Ms(Clock::now() - start));
+    viaProgram.push_back(Ms(Clock::now() - start));
     start = Clock::now();
     if (!BareFetch(url, size)) {
       std::fprintf(stderr, "the bare fetch failed\n");
@@ -258,7 +258,7 @@ int ClickToList(const std::string& origin, const char* keyword) {
     }
     onGuiThread.push_back(Ms(Clock::now() - start));
   }
-  const double p = Median(program);
+  const double p = Median(viaProgram);
   const double b = Median(bare);
   const double f = Median(fetchOnly);
   std::printf(
