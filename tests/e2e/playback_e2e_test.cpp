@@ -28,6 +28,7 @@
 #include "player/floatingplayerwindow.h"
 #include "player/playerwindow.h"
 #include "player/strip/browserstrip.h"
+#include "search/cuttitle.h"
 #include "tests/e2e/e2esupport.h"
 #include "tests/e2e/siteprocess.h"
 #include "tests/e2e/soundmonitor.h"
@@ -37,6 +38,7 @@
 #include "tests/support/modalbox.h"
 #include "tests/support/waituntil.h"
 #include "text/codepage.h"
+#include "text/textops.h"
 
 namespace qingyou {
 namespace {
@@ -311,6 +313,90 @@ TEST_F(PlaybackEndToEnd, WhileASlowSearchPageComesTheWindowAnswersOnScreen) {
   for (int i = 0; i < list.ItemCount(); ++i) {
     EXPECT_EQ(GbkToUtf8(list.ItemText(i)), expected[static_cast<std::size_t>(i)].display);
   }
+}
+
+// Answers every search with two lines: first a song whose title is
+// `titleBytes` of UTF-8, then catalogue song `song` with an ordinary title;
+// every other request (the player page, its sound) is passed to the site.
+class LongTitleRelay {
+ public:
+  LongTitleRelay(const QString& siteOrigin, std::size_t titleBytes, int song) {
+    const QUrl site(siteOrigin);
+    server_.Handle("/sfc.aspx", [this, titleBytes, song](const httplib::Request&,
+                                                         httplib::Response& response) {
+      const std::string piece = "月亮 Moon ";
+      std::string title;
+      while (title.size() + piece.size() <= titleBytes) title += piece;
+      title.append(titleBytes - title.size(), 'm');
+      const auto row = [this](int id, const std::string& text) {
+        return "<tr><td class=\"ser_list_name\"><a href=\"" + server_.Origin() + "/" +
+               std::to_string(id) + ".html\" title=\"" + text + "\" target=\"_blank\">" +
+               "x</a></td></tr>\n";
+      };
+      response.set_content("<html><body><table>\n" + row(song + 1000, title) +
+                               row(song, "月亮代表我的心") + "</table></body></html>\n",
+                           "text/html; charset=utf-8");
+    });
+    server_.Handle(".*", [site](const httplib::Request& request, httplib::Response& response) {
+      httplib::Client client(site.host().toStdString(), site.port());
+      const auto answer = client.Get(request.target);
+      if (!answer) {
+        response.status = 502;
+        return;
+      }
+      response.status = answer->status;
+      response.set_content(answer->body, answer->get_header_value("Content-Type"));
+    });
+    started_ = server_.Start();
+  }
+  [[nodiscard]] bool Started() const { return started_; }
+  [[nodiscard]] std::string Origin() const { return server_.Origin(); }
+
+ private:
+  testing::LoopbackServer server_;
+  bool started_ = false;
+};
+
+// A title far longer than any real one is cut where its line is made: the
+// list shows it and keeps answering, and the next line plays.
+TEST_F(PlaybackEndToEnd, ASearchAnswerWithA20MiBTitleListsAndTheNextLinePlays) {
+  const std::vector<testing::ExpectedLine> expected = testing::ExpectedLines("月亮");
+  ASSERT_GE(expected.size(), 1U);
+  const LongTitleRelay relay(site_.Origin(), 20u * 1024 * 1024, expected[0].value);
+  ASSERT_TRUE(relay.Started());
+  ProgramOptions options;
+  options.site = SongSite{Utf8ToGbk(relay.Origin())};
+  program_ = std::make_unique<Program>(std::move(options));
+  ASSERT_TRUE(program_->Windows().OpenMain());
+  MainWindow& main = *program_->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  testing::BeatWatch beat;
+  ASSERT_TRUE(testing::SearchFor(main, QStringLiteral("月亮")));
+  ResultListView& list = *main.List();
+  ASSERT_EQ(list.ItemCount(), 2);
+  list.viewport()->repaint();
+  beat.Stop();
+  std::printf("20 MiB title: largest gap between 10 ms ticks %.0f ms\n",
+              Milliseconds(beat.LargestGap()));
+  const Text title = list.ItemTitle(0);
+  EXPECT_EQ(title, CutTitle(title)) << "the title was not cut where its line was made";
+  EXPECT_LT(title.size(), 2u * kLongestTitle + 1);
+  EXPECT_TRUE(GbkToUtf8(title).ends_with("…"));
+  EXPECT_TRUE(GbkToUtf8(title).starts_with("月亮 Moon 月亮 Moon "));
+  EXPECT_EQ(list.ItemText(0), TextConcat(Text("1     "), title));
+  EXPECT_EQ(GbkToUtf8(list.ItemText(1)), "2     月亮代表我的心");
+
+  const std::size_t mark = sound_.Mark();
+  testing::DoubleClickLine(main, 1);
+  ASSERT_NE(program_->Players().Windowed(), nullptr) << "no player window opened";
+  BrowserStrip& strip = *program_->Players().Windowed()->Strip();
+  EXPECT_EQ(strip.Address().toString().toStdString(),
+            relay.Origin() + "/player.swf?songtype=fc&songid=" + std::to_string(expected[0].value));
+  ASSERT_TRUE(WaitAudible(strip, Clock::now()).has_value()) << "the page never reported sound";
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return sound_.FirstLoudSince(mark, kLoudSample).has_value(); }, kPlayTimeoutMs))
+      << "nothing was heard on the sink";
 }
 
 }  // namespace
