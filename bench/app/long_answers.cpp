@@ -24,10 +24,17 @@
 #include "app/windows/mainwindow.h"
 #include "bench/resultpage.h"
 #include "tests/support/beatwatch.h"
+#include "tests/support/busycursor.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou::bench {
 namespace {
+
+// Milliseconds for the test support's waits.
+int WaitMs(std::chrono::milliseconds duration) {
+  return static_cast<int>(duration.count());
+}
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -86,24 +93,6 @@ std::vector<Answer> Answers(const std::string& origin) {
   return answers;
 }
 
-bool Busy(const MainWindow& main) {
-  return main.testAttribute(Qt::WA_SetCursor) && main.cursor().shape() == Qt::BusyCursor;
-}
-
-// Serves events, waiting for them as the program's loop does, until `done`
-// holds or the deadline passes.
-bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const QDeadlineTimer deadline(limit.count(), Qt::PreciseTimer);
-  QTimer wake;
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.start(2);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 std::unique_ptr<Program> OpenShell(const std::string& origin) {
   ProgramOptions options;
   options.site = SongSite{Text::FromBytes(origin)};
@@ -111,7 +100,7 @@ std::unique_ptr<Program> OpenShell(const std::string& origin) {
   options.warmUp = false;
   auto program = std::make_unique<Program>(std::move(options));
   if (!program->Windows().OpenMain()) return nullptr;
-  (void)ServeUntil([&program] { return program->Main()->isVisible(); }, 5s);
+  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, WaitMs(5s));
   return program;
 }
 
@@ -129,23 +118,24 @@ Figures Measure(const std::string& origin, const Answer& answer) {
   if (!program) return figures;
   MainWindow& main = *program->Main();
   ResultListView& list = *main.List();
-  (void)ServeUntil([] { return false; }, 200ms);
+  (void)testing::WaitUntil([] { return false; }, WaitMs(200ms));
   testing::BeatWatch beat;
   const Clock::time_point start = Clock::now();
   main.SearchButton()->click();
   figures.listed =
-      ServeUntil([&] { return !Busy(main); }, 600s) && list.ItemCount() == answer.lines;
+      testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(600s)) &&
+      list.ItemCount() == answer.lines;
   // Drawn as it comes, then the first line selected (the long one, where
   // there is one) and the next, each drawn.
-  (void)ServeUntil([] { return false; }, 50ms);
+  (void)testing::WaitUntil([] { return false; }, WaitMs(50ms));
   list.viewport()->repaint();
   figures.clickToDrawnMs = Ms(Clock::now() - start);
   for (const int line : {0, 1}) {
     list.SelectItem(line);
-    (void)ServeUntil([] { return false; }, 50ms);
+    (void)testing::WaitUntil([] { return false; }, WaitMs(50ms));
     list.viewport()->repaint();
   }
-  (void)ServeUntil([] { return false; }, 100ms);
+  (void)testing::WaitUntil([] { return false; }, WaitMs(100ms));
   beat.Stop();
   figures.largestGapMs = Ms(beat.LargestGap());
   return figures;

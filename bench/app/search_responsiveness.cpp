@@ -33,10 +33,17 @@
 #include "search/fetchpage.h"
 #include "search/onsearchclicked.h"
 #include "tests/support/beatwatch.h"
+#include "tests/support/busycursor.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/waituntil.h"
 
 namespace qingyou::bench {
 namespace {
+
+// Milliseconds for the test support's waits.
+int WaitMs(std::chrono::milliseconds duration) {
+  return static_cast<int>(duration.count());
+}
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -82,24 +89,6 @@ class Site {
   std::string page_, slowPage_;
 };
 
-bool Busy(const MainWindow& main) {
-  return main.testAttribute(Qt::WA_SetCursor) && main.cursor().shape() == Qt::BusyCursor;
-}
-
-// Serves events, waiting for them as the program's loop does, until `done`
-// holds or the deadline passes.
-bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const QDeadlineTimer deadline(limit.count(), Qt::PreciseTimer);
-  QTimer wake;
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.start(2);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 std::unique_ptr<Program> OpenShell(const std::string& origin,
                                    MainWindow::SearchHandler search = {}) {
   ProgramOptions options;
@@ -109,7 +98,7 @@ std::unique_ptr<Program> OpenShell(const std::string& origin,
   options.search = std::move(search);
   auto program = std::make_unique<Program>(std::move(options));
   if (!program->Windows().OpenMain()) return nullptr;
-  (void)ServeUntil([&program] { return program->Main()->isVisible(); }, 5s);
+  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, WaitMs(5s));
   return program;
 }
 
@@ -130,12 +119,14 @@ int Gaps(const Site& site) {
   std::unique_ptr<Program> program = OpenShell(site.Origin() + "/slow");
   if (!program) return 1;
   MainWindow& main = *program->Main();
-  const double idle = LargestGapMs([] { (void)ServeUntil([] { return false; }, kDrip); });
+  const double idle =
+      LargestGapMs([] { (void)testing::WaitUntil([] { return false; }, WaitMs(kDrip)); });
   bool listed = false;
   const double worker = LargestGapMs([&] {
     Click(main);
-    listed = ServeUntil([&] { return !Busy(main); }, kDrip + 20s) &&
-             main.List()->ItemCount() == kResults;
+    listed =
+        testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(kDrip + 20s)) &&
+        main.List()->ItemCount() == kResults;
   });
   if (!listed) {
     std::fprintf(stderr, "the dripping search did not list its songs\n");
@@ -151,7 +142,7 @@ int Gaps(const Site& site) {
   MainWindow& blocking = *program->Main();
   const double onGuiThread = LargestGapMs([&] {
     Click(blocking);
-    (void)ServeUntil([] { return false; }, 100ms);
+    (void)testing::WaitUntil([] { return false; }, WaitMs(100ms));
   });
   std::printf("largest gap between 10 ms timer beats over %lld s:\n",
               static_cast<long long>(kDrip.count() / 1000));
@@ -230,7 +221,8 @@ int ClickToList(const std::string& origin, const char* keyword) {
     showOnly(main, blocking);
     auto start = Clock::now();
     Click(main);
-    if (!ServeUntil([&] { return !Busy(main); }, 10s) || main.List()->ItemCount() != lines) {
+    if (!testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(10s)) ||
+        main.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search did not list its songs\n");
       return 1;
     }
