@@ -31,11 +31,6 @@
 namespace qingyou::bench {
 namespace {
 
-// Milliseconds for the test support's waits.
-int WaitMs(std::chrono::milliseconds duration) {
-  return static_cast<int>(duration.count());
-}
-
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -100,7 +95,7 @@ std::unique_ptr<Program> OpenShell(const std::string& origin) {
   options.warmUp = false;
   auto program = std::make_unique<Program>(std::move(options));
   if (!program->Windows().OpenMain()) return nullptr;
-  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, WaitMs(5s));
+  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, 5s);
   return program;
 }
 
@@ -118,24 +113,23 @@ Figures Measure(const std::string& origin, const Answer& answer) {
   if (!program) return figures;
   MainWindow& main = *program->Main();
   ResultListView& list = *main.List();
-  (void)testing::WaitUntil([] { return false; }, WaitMs(200ms));
+  (void)testing::WaitUntil([] { return false; }, 200ms);
   testing::BeatWatch beat;
   const Clock::time_point start = Clock::now();
   main.SearchButton()->click();
-  figures.listed =
-      testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(600s)) &&
-      list.ItemCount() == answer.lines;
+  figures.listed = testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, 600s) &&
+                   list.ItemCount() == answer.lines;
   // Drawn as it comes, then the first line selected (the long one, where
   // there is one) and the next, each drawn.
-  (void)testing::WaitUntil([] { return false; }, WaitMs(50ms));
+  (void)testing::WaitUntil([] { return false; }, 50ms);
   list.viewport()->repaint();
   figures.clickToDrawnMs = Ms(Clock::now() - start);
   for (const int line : {0, 1}) {
     list.SelectItem(line);
-    (void)testing::WaitUntil([] { return false; }, WaitMs(50ms));
+    (void)testing::WaitUntil([] { return false; }, 50ms);
     list.viewport()->repaint();
   }
-  (void)testing::WaitUntil([] { return false; }, WaitMs(100ms));
+  (void)testing::WaitUntil([] { return false; }, 100ms);
   beat.Stop();
   figures.largestGapMs = Ms(beat.LargestGap());
   return figures;

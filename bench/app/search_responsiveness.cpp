@@ -40,11 +40,6 @@
 namespace qingyou::bench {
 namespace {
 
-// Milliseconds for the test support's waits.
-int WaitMs(std::chrono::milliseconds duration) {
-  return static_cast<int>(duration.count());
-}
-
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -98,7 +93,7 @@ std::unique_ptr<Program> OpenShell(const std::string& origin,
   options.search = std::move(search);
   auto program = std::make_unique<Program>(std::move(options));
   if (!program->Windows().OpenMain()) return nullptr;
-  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, WaitMs(5s));
+  (void)testing::WaitUntil([&program] { return program->Main()->isVisible(); }, 5s);
   return program;
 }
 
@@ -119,14 +114,12 @@ int Gaps(const Site& site) {
   std::unique_ptr<Program> program = OpenShell(site.Origin() + "/slow");
   if (!program) return 1;
   MainWindow& main = *program->Main();
-  const double idle =
-      LargestGapMs([] { (void)testing::WaitUntil([] { return false; }, WaitMs(kDrip)); });
+  const double idle = LargestGapMs([] { (void)testing::WaitUntil([] { return false; }, kDrip); });
   bool listed = false;
   const double worker = LargestGapMs([&] {
     Click(main);
-    listed =
-        testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(kDrip + 20s)) &&
-        main.List()->ItemCount() == kResults;
+    listed = testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, kDrip + 20s) &&
+             main.List()->ItemCount() == kResults;
   });
   if (!listed) {
     std::fprintf(stderr, "the dripping search did not list its songs\n");
@@ -142,7 +135,7 @@ int Gaps(const Site& site) {
   MainWindow& blocking = *program->Main();
   const double onGuiThread = LargestGapMs([&] {
     Click(blocking);
-    (void)testing::WaitUntil([] { return false; }, WaitMs(100ms));
+    (void)testing::WaitUntil([] { return false; }, 100ms);
   });
   std::printf("largest gap between 10 ms timer beats over %lld s:\n",
               static_cast<long long>(kDrip.count() / 1000));
@@ -221,7 +214,7 @@ int ClickToList(const std::string& origin, const char* keyword) {
     showOnly(main, blocking);
     auto start = Clock::now();
     Click(main);
-    if (!testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, WaitMs(10s)) ||
+    if (!testing::WaitUntil([&] { return !testing::ShowsBusyCursor(main); }, 10s) ||
         main.List()->ItemCount() != lines) {
       std::fprintf(stderr, "a search did not list its songs\n");
       return 1;

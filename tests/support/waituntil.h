@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
+#include <utility>
 
 namespace qingyou::testing {
 
@@ -29,6 +31,12 @@ template <typename Predicate>
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+// WaitUntil with the time-out as a duration.
+template <typename Predicate>
+[[nodiscard]] bool WaitUntil(Predicate predicate, std::chrono::milliseconds timeout) {
+  return WaitUntil(std::move(predicate), static_cast<int>(timeout.count()));
 }
 
 // Serves events for `ms` milliseconds.
