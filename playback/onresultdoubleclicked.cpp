@@ -7,6 +7,10 @@
 
 namespace qingyou {
 
+namespace {
+
+// What playing line `line` of `list` in `mode` means: its song id, the player
+// page's address and its title; nullopt when `line` < 0.
 std::optional<PlayRequest> RequestFor(const ResultList& list, int line, DisplayMode mode,
                                       const SongSite& site) {
   if (line < 0) return std::nullopt;
@@ -14,6 +18,8 @@ std::optional<PlayRequest> RequestFor(const ResultList& list, int line, DisplayM
   return PlayRequest{mode, line, songId, TextConcat(PlayerBaseUrl(site), IntToText(songId)),
                      list.ItemTitle(line)};
 }
+
+}  // namespace
 
 std::optional<PlayRequest> OnResultDoubleClicked(const ResultList& list, DisplayMode mode,
                                                  PlayerWindows& windows, const SongSite& site) {

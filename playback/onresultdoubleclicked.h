@@ -20,10 +20,4 @@ std::optional<PlayRequest> OnResultDoubleClicked(const ResultList& list, Display
                                                  PlayerWindows& windows,
                                                  const SongSite& site = DefaultSongSite());
 
-// What playing line `line` of `list` in `mode` means: its song id, the
-// player page's address and its title; nullopt when `line` < 0. `line` past
-// the list's end gives song -1 with an empty title.
-[[nodiscard]] std::optional<PlayRequest> RequestFor(const ResultList& list, int line,
-                                                    DisplayMode mode, const SongSite& site);
-
 }  // namespace qingyou
